@@ -1,0 +1,29 @@
+# Build options shared by every target: warnings, warnings as errors, sanitizers, install layout.
+
+option(OBJECTDEMOS_WARNINGS_AS_ERRORS "Treat compiler warnings as errors" OFF)
+option(OBJECTDEMOS_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer, no recovery" OFF)
+
+# The install layout that consumers of the object modules rely on.
+set(OBJECTDEMOS_INSTALL_BINDIR bin)
+set(OBJECTDEMOS_INSTALL_LIBDIR lib)
+set(OBJECTDEMOS_INSTALL_INCLUDEDIR include)
+
+add_library(objectdemos_warnings INTERFACE)
+target_compile_options(objectdemos_warnings INTERFACE
+    -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion -Wold-style-cast
+    -Woverloaded-virtual -Wcast-align -Wnull-dereference -Wdouble-promotion -Wformat=2
+    -Wimplicit-fallthrough -Wundef
+    $<$<CXX_COMPILER_ID:GNU>:-Wduplicated-cond -Wduplicated-branches -Wlogical-op -Wuseless-cast>
+    $<$<BOOL:${OBJECTDEMOS_WARNINGS_AS_ERRORS}>:-Werror>)
+
+add_library(objectdemos_sanitizers INTERFACE)
+if(OBJECTDEMOS_SANITIZE)
+    set(_objectdemos_sanitize_flags -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+    target_compile_options(objectdemos_sanitizers INTERFACE ${_objectdemos_sanitize_flags})
+    target_link_options(objectdemos_sanitizers INTERFACE ${_objectdemos_sanitize_flags})
+endif()
+
+# Gives a target the project's warnings and sanitizer settings.
+function(objectdemos_configure_target target)
+    target_link_libraries(${target} PRIVATE objectdemos_warnings objectdemos_sanitizers)
+endfunction()

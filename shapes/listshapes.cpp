@@ -1,0 +1,47 @@
+#include "listshapes.h"
+
+ListShapes::ListShapes() : head(nullptr) {}
+
+void ListShapes::addShape(Shape* shape) {
+    // The allocation is the only step that can fail, and it comes before any change.
+    head = new Elem{shape, head};
+}
+
+ListShapes::Iterator ListShapes::begin() {
+    return Iterator(*this, head);
+}
+
+ListShapes::Iterator ListShapes::end() {
+    return Iterator(*this, nullptr);
+}
+
+ListShapes::Iterator::Iterator(ListShapes& owner, Elem* node) : list(&owner), current(node) {}
+
+ListShapes::Iterator::Iterator(const Iterator& other) = default;
+
+ListShapes::Iterator& ListShapes::Iterator::operator=(const Iterator& other) = default;
+
+bool ListShapes::Iterator::operator==(const Iterator& other) const {
+    return current == other.current;
+}
+
+bool ListShapes::Iterator::operator!=(const Iterator& other) const {
+    return !(*this == other);
+}
+
+Shape* ListShapes::Iterator::operator*() const {
+    return current != nullptr ? current->shape : nullptr;
+}
+
+ListShapes::Iterator& ListShapes::Iterator::operator++() {
+    if (current != nullptr) {
+        current = current->next;
+    }
+    return *this;
+}
+
+ListShapes::Iterator ListShapes::Iterator::operator++(int) {
+    Iterator before(*this);
+    ++*this;
+    return before;
+}

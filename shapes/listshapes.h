@@ -1,0 +1,60 @@
+#pragma once
+
+class Shape;
+
+// A singly linked list of shape pointers; the newest shape comes first.
+// The list owns its nodes, which live as long as the program, and never owns the shapes.
+class ListShapes {
+    struct Elem;
+
+public:
+    class Iterator;
+
+    // Makes an empty list.
+    ListShapes();
+
+    // Puts the shape in front of all others; a null pointer is stored like any other.
+    void addShape(Shape* shape);
+    // Returns an iterator at the first shape, or at the end of an empty list.
+    Iterator begin();
+    // Returns an iterator at the end position.
+    Iterator end();
+
+private:
+    // One node of the chain.
+    struct Elem {
+        Shape* shape;
+        Elem* next;
+    };
+
+    Elem* head;
+
+public:
+    // A forward iterator over the shapes of a list.
+    class Iterator {
+    public:
+        // Places the iterator on a node of the list; a null node is the end position.
+        Iterator(ListShapes& owner, Elem* node);
+        // Copies the other iterator's list and position.
+        Iterator(const Iterator& other);
+        // Takes the other iterator's list and position.
+        Iterator& operator=(const Iterator& other);
+
+        // Tells whether both iterators stand on the same node; the lists are not compared.
+        bool operator==(const Iterator& other) const;
+        // Tells whether the iterators stand on different nodes.
+        bool operator!=(const Iterator& other) const;
+
+        // Returns the shape at the current node, or null at the end position.
+        Shape* operator*() const;
+
+        // Moves to the next node; at the end position it stays there.
+        Iterator& operator++();
+        // Moves to the next node and returns the iterator as it was.
+        Iterator operator++(int);
+
+    private:
+        [[maybe_unused]] ListShapes* list; // carried along and copied, never navigated
+        Elem* current;
+    };
+};

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "shape.h"
+
+// A triangle with the sizes a and b at its position.
+class Triangle : public Shape {
+public:
+    // Places the shape and sets its size fields.
+    Triangle(std::int32_t xPos, std::int32_t yPos, std::int32_t sizeA, std::int32_t sizeB);
+
+    void draw() override;
+    void resize(std::int32_t factor) override;
+    void rotate(std::int32_t angle) override;
+
+private:
+    // Writes the position and size lines of a report.
+    void writeAllFields() const;
+
+    std::int32_t a;
+    std::int32_t b;
+};

@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# Runs a program end to end and checks its standard output byte for byte, its exit status,
+# its silence on standard error, and the points at which it flushes its output.
+#
+# Usage: check_program.sh PROGRAM EXPECTED_OUTPUT WRITES
+#   WRITES lists, comma-separated, how many lines of the expected output each write(2) to
+#   standard output carries, in order: "1,1,1" for three lines flushed one by one, "3" for
+#   three lines written together at exit.
+set -euo pipefail
+program=$1 expected=$2 writes=$3
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+failures=0
+
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+
+# Checks one captured run: its status, stderr and stdout.
+check_run() {
+    local what=$1 status=$2
+    [ "$status" -eq 0 ] || fail "$what: exit status $status, expected 0"
+    if [ -s "$scratch/err" ]; then
+        fail "$what: wrote to standard error:"
+        cat "$scratch/err"
+    fi
+    if ! cmp -s "$expected" "$scratch/out"; then
+        fail "$what: standard output differs from $expected:"
+        diff <(od -c "$expected") <(od -c "$scratch/out") || true
+    fi
+}
+
+# Arguments, standard input and the environment make no difference; stdout is a file.
+status=0
+env -i PATH=/usr/bin:/bin HOME=/nonexistent LANG=de_DE.UTF-8 COLUMNS=3 OBJECTDEMOS=1 \
+    ${ASAN_OPTIONS:+ASAN_OPTIONS="$ASAN_OPTIONS"} ${LSAN_OPTIONS:+LSAN_OPTIONS="$LSAN_OPTIONS"} \
+    "$program" --help -x 42 "two words" <"$expected" >"$scratch/out" 2>"$scratch/err" || status=$?
+check_run "stdout to a file, with arguments" "$status"
+
+# Standard output on a pipe.
+"$program" 2>"$scratch/err" </dev/null | cat >"$scratch/out"
+check_run "stdout to a pipe" "${PIPESTATUS[0]}"
+
+# The flush points: the lengths of the write(2) calls on standard output, in order.
+want=()
+mapfile -t lines <"$expected"
+next=0
+IFS=, read -ra groups <<<"$writes"
+for count in "${groups[@]}"; do
+    bytes=0
+    for ((i = 0; i < count; i++)); do
+        bytes=$((bytes + ${#lines[next]} + 1))
+        next=$((next + 1))
+    done
+    want+=("$bytes")
+done
+[ "$next" -eq "${#lines[@]}" ] || fail "WRITES covers $next lines, the expected output has ${#lines[@]}"
+
+for target in file pipe; do
+    if [ "$target" = file ]; then
+        strace -qq -e trace=write -e signal=none -o "$scratch/trace" "$program" >"$scratch/out" 2>"$scratch/err" </dev/null
+    else
+        strace -qq -e trace=write -e signal=none -o "$scratch/trace" "$program" 2>"$scratch/err" </dev/null | cat >"$scratch/out"
+    fi
+    got=()
+    mapfile -t got < <(sed -nE 's/^write\(1, .*, ([0-9]+)\) += [0-9]+$/\1/p' "$scratch/trace")
+    if [ "${got[*]}" != "${want[*]}" ]; then
+        fail "stdout to a $target: write(2) sizes were (${got[*]}), expected (${want[*]})"
+        cat "$scratch/trace"
+    fi
+done
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures check(s) failed for $program"
+    exit 1
+fi
+echo "all checks passed for $program"

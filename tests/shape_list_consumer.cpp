@@ -1,0 +1,49 @@
+// A program of its own that links the installed list module alone: it stores shape pointers
+// that it never dereferences, so the module is all it needs besides the declaration of Shape.
+#include <shapes/listshapes.h>
+
+#include <cstdio>
+
+namespace {
+
+// Returns a distinct, never dereferenced Shape pointer for each slot of the storage.
+Shape* tag(unsigned char* slot) {
+    return reinterpret_cast<Shape*>(slot); // NOLINT(cppcoreguidelines-pro-type-reinterpret-cast): only compared
+}
+
+} // namespace
+
+int main() {
+    unsigned char storage[3] = {};
+    ListShapes list;
+    if (list.begin() != list.end() || *list.begin() != nullptr) {
+        std::puts("a new list is not empty");
+        return 1;
+    }
+    for (unsigned char& slot : storage) {
+        list.addShape(tag(&slot));
+    }
+    list.addShape(nullptr);
+
+    Shape* const expected[] = {nullptr, tag(&storage[2]), tag(&storage[1]), tag(&storage[0])};
+    int position = 0;
+    for (ListShapes::Iterator it = list.begin(); it != list.end(); it++) {
+        if (position >= 4 || *it != expected[position]) {
+            std::printf("wrong shape at position %d\n", position);
+            return 1;
+        }
+        ListShapes::Iterator copy(it);
+        copy = it;
+        if (!(copy == it)) {
+            std::puts("a copied iterator differs from its source");
+            return 1;
+        }
+        ++position;
+    }
+    if (position != 4) {
+        std::printf("walked %d shapes instead of 4\n", position);
+        return 1;
+    }
+    std::puts("walked 4 shapes");
+    return 0;
+}

@@ -1,0 +1,368 @@
+#include "circle.h"
+#include "flush_recorder.h"
+#include "listshapes.h"
+#include "rect.h"
+#include "shape.h"
+#include "triangle.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+// The free store of this test program counts its allocations and can be told to fail once.
+namespace {
+std::size_t allocationCount = 0;
+bool failNextAllocation = false;
+} // namespace
+
+// NOLINTBEGIN(cppcoreguidelines-no-malloc,cppcoreguidelines-owning-memory): a counting free store
+void* operator new(std::size_t size) {
+    if (failNextAllocation) {
+        failNextAllocation = false;
+        throw std::bad_alloc();
+    }
+    ++allocationCount;
+    if (void* memory = std::malloc(size == 0 ? 1 : size)) {
+        return memory;
+    }
+    throw std::bad_alloc();
+}
+
+void operator delete(void* memory) noexcept {
+    std::free(memory);
+}
+
+void operator delete(void* memory, std::size_t /*size*/) noexcept {
+    std::free(memory);
+}
+// NOLINTEND(cppcoreguidelines-no-malloc,cppcoreguidelines-owning-memory)
+
+namespace {
+
+// Returns the lines as std::endl ends them: each with a newline, then a flush.
+std::string endlLines(std::initializer_list<std::string> lines) {
+    std::string text;
+    for (const std::string& line : lines) {
+        text += line + "\n" + FlushRecorder::flushMark;
+    }
+    return text;
+}
+
+// Runs the action with std::cout captured and returns what it wrote, with its flush marks.
+template <class Action>
+std::string captured(Action action) {
+    CoutCapture capture;
+    action();
+    return capture.text();
+}
+
+static_assert(std::is_abstract_v<Shape>, "no plain Shape can be made");
+static_assert(!std::has_virtual_destructor_v<Shape>, "Shape declares no destructor");
+static_assert(!std::is_default_constructible_v<Circle> && !std::is_default_constructible_v<Triangle> &&
+                  !std::is_default_constructible_v<Rect>,
+              "every shape needs its position and sizes");
+
+// One concrete class with a sample object at x 1, y 4 and its size fields, for the typed tests.
+template <class T>
+struct Sample;
+
+template <>
+struct Sample<Circle> {
+    static Circle make() { return Circle(1, 4, 9); }
+    static constexpr const char* name = "Circle";
+    static std::vector<std::string> sizeLines(std::int32_t factor) { return {"    rr = " + std::to_string(9 * factor)}; }
+};
+
+template <>
+struct Sample<Triangle> {
+    static Triangle make() { return Triangle(1, 4, 9, 8); }
+    static constexpr const char* name = "Triangle";
+    static std::vector<std::string> sizeLines(std::int32_t factor) {
+        return {"    aa = " + std::to_string(9 * factor), "    bb = " + std::to_string(8 * factor)};
+    }
+};
+
+template <>
+struct Sample<Rect> {
+    static Rect make() { return Rect(1, 4, 9, 8); }
+    static constexpr const char* name = "Rect";
+    static std::vector<std::string> sizeLines(std::int32_t factor) {
+        return {"    aa = " + std::to_string(9 * factor), "    bb = " + std::to_string(8 * factor)};
+    }
+};
+
+// Returns a full shape report of the sample at the given position with its sizes scaled by the factor.
+template <class T>
+std::string sampleReport(const std::string& operation, std::int32_t factor, std::int32_t x = 1, std::int32_t y = 4) {
+    std::string text = endlLines({std::string(Sample<T>::name) + "::" + operation + "() called",
+                                  "    xx = " + std::to_string(x), "    yy = " + std::to_string(y)});
+    for (const std::string& line : Sample<T>::sizeLines(factor)) {
+        text += endlLines({line});
+    }
+    return text;
+}
+
+template <class T>
+class ShapeReportTest : public testing::Test {
+protected:
+    T object = Sample<T>::make();
+    Shape& shape = object;
+};
+
+// Names each typed test after its shape class.
+struct ShapeClassName {
+    template <class T>
+    static std::string GetName(int /*index*/) {
+        return Sample<T>::name;
+    }
+};
+
+using ShapeClasses = testing::Types<Circle, Triangle, Rect>;
+TYPED_TEST_SUITE(ShapeReportTest, ShapeClasses, ShapeClassName);
+
+TYPED_TEST(ShapeReportTest, DrawThroughBaseWritesOwnReportWithEveryLineFlushed) {
+    EXPECT_EQ(captured([&] { this->shape.draw(); }), sampleReport<TypeParam>("draw", 1));
+}
+
+TYPED_TEST(ShapeReportTest, RotateWritesDrawFieldsUnderItsHeaderAndChangesNothing) {
+    for (const std::int32_t angle : {0, 90, -45, INT_MAX}) {
+        EXPECT_EQ(captured([&] { this->shape.rotate(angle); }), sampleReport<TypeParam>("rotate", 1)) << angle;
+    }
+    EXPECT_EQ(captured([&] { this->shape.draw(); }), sampleReport<TypeParam>("draw", 1));
+}
+
+TYPED_TEST(ShapeReportTest, ResizeScalesOnlySizeFieldsAndShowsNewValues) {
+    for (const std::int32_t factor : {1, 0, -1}) {
+        TypeParam fresh = Sample<TypeParam>::make();
+        Shape& base = fresh;
+        EXPECT_EQ(captured([&] { base.resize(factor); }), sampleReport<TypeParam>("resize", factor)) << factor;
+        EXPECT_EQ(captured([&] { base.draw(); }), sampleReport<TypeParam>("draw", factor)) << factor;
+    }
+}
+
+TYPED_TEST(ShapeReportTest, ResizeTwiceByTwoMultipliesByFour) {
+    this->shape.resize(2);
+    EXPECT_EQ(captured([&] { this->shape.resize(2); }), sampleReport<TypeParam>("resize", 4));
+}
+
+TYPED_TEST(ShapeReportTest, MoveWritesUnflushedHeaderThenOnlyTheTwoPositionLines) {
+    EXPECT_EQ(captured([&] { this->shape.move(2, -3); }),
+              std::string("Shape::move called:\n") + endlLines({"    xx = 3", "    yy = 1"}));
+    EXPECT_EQ(captured([&] { this->shape.draw(); }), sampleReport<TypeParam>("draw", 1, 3, 1))
+        << "the position moved and the size fields stayed as they were";
+}
+
+TYPED_TEST(ShapeReportTest, MoveByZeroStillWritesTheMoveReport) {
+    EXPECT_EQ(captured([&] { this->shape.move(0, 0); }),
+              std::string("Shape::move called:\n") + endlLines({"    xx = 1", "    yy = 4"}));
+    EXPECT_EQ(captured([&] { this->shape.draw(); }), sampleReport<TypeParam>("draw", 1));
+}
+
+TEST(ShapeReportText, CircleDrawWritesTheDocumentedLines) {
+    Circle circle(5, 4, 9);
+    EXPECT_EQ(captured([&] { circle.draw(); }),
+              "Circle::draw() called\n{flush}    xx = 5\n{flush}    yy = 4\n{flush}    rr = 9\n{flush}");
+}
+
+TEST(ShapeReportText, CircleResizedByMinusOneShowsNegativeRadius) {
+    Circle circle(5, 4, 9);
+    EXPECT_EQ(captured([&] { circle.resize(-1); }), endlLines({"Circle::resize() called", "    xx = 5", "    yy = 4", "    rr = -9"}));
+}
+
+TEST(ShapeReportText, RectResizedTwiceByTwoShowsFourfoldSides) {
+    Rect rect(1, 4, 9, 8);
+    rect.resize(2);
+    EXPECT_EQ(captured([&] { rect.resize(2); }), endlLines({"Rect::resize() called", "    xx = 1", "    yy = 4", "    aa = 36", "    bb = 32"}));
+}
+
+TEST(ShapeOverflow, ResultsWrapToThirtyTwoBitsLikeMachineArithmetic) {
+    struct Case {
+        std::int32_t value;
+        std::int32_t factor;
+        const char* expectedLine;
+    };
+    const Case cases[] = {
+        {INT_MAX, 2, "    rr = -2"},
+        {INT_MIN, -1, "    rr = -2147483648"},
+        {INT_MIN, 2, "    rr = 0"},
+        {65536, 65536, "    rr = 0"},
+        {46341, 46341, "    rr = -2147479015"},
+    };
+    for (const Case& c : cases) {
+        Circle circle(0, 0, c.value);
+        const std::string text = captured([&] { circle.resize(c.factor); });
+        EXPECT_NE(text.find(std::string(c.expectedLine) + "\n"), std::string::npos) << c.value << " * " << c.factor << ": " << text;
+    }
+}
+
+TEST(ShapeOverflow, MoveWrapsBothCoordinates) {
+    Triangle triangle(INT_MAX, INT_MIN, 1, 1);
+    EXPECT_EQ(captured([&] { triangle.move(1, -1); }),
+              std::string("Shape::move called:\n") + endlLines({"    xx = -2147483648", "    yy = 2147483647"}));
+}
+
+// A fixture with an empty list, a list of one shape and a list of three, added in the order a, b, c.
+class ListShapesTest : public testing::Test {
+protected:
+    ListShapesTest() {
+        one.addShape(&a);
+        many.addShape(&a);
+        many.addShape(&b);
+        many.addShape(&c);
+    }
+
+    // Returns the shapes that a walk from begin to end visits, in order.
+    static std::vector<Shape*> walk(ListShapes& list) {
+        std::vector<Shape*> seen;
+        for (ListShapes::Iterator it = list.begin(); it != list.end(); ++it) {
+            seen.push_back(*it);
+        }
+        return seen;
+    }
+
+    Circle a{1, 1, 1};
+    Triangle b{2, 2, 2, 2};
+    Rect c{3, 3, 3, 3};
+    ListShapes empty;
+    ListShapes one;
+    ListShapes many;
+};
+
+TEST_F(ListShapesTest, NewListIsEmpty) {
+    EXPECT_TRUE(empty.begin() == empty.end());
+    EXPECT_FALSE(empty.begin() != empty.end());
+    EXPECT_EQ(*empty.begin(), nullptr);
+    EXPECT_TRUE(walk(empty).empty());
+}
+
+TEST_F(ListShapesTest, WalkYieldsShapesInReverseOrderOfAdding) {
+    EXPECT_EQ(walk(one), std::vector<Shape*>{&a});
+    EXPECT_EQ(walk(many), (std::vector<Shape*>{&c, &b, &a}));
+}
+
+TEST_F(ListShapesTest, WalkDispatchesToEachSubclass) {
+    const std::string text = captured([&] {
+        for (ListShapes::Iterator it = many.begin(); it != many.end(); ++it) {
+            (*it)->draw();
+        }
+    });
+    const auto rect = text.find("Rect::draw() called");
+    const auto triangle = text.find("Triangle::draw() called");
+    const auto circle = text.find("Circle::draw() called");
+    ASSERT_NE(circle, std::string::npos);
+    EXPECT_LT(rect, triangle);
+    EXPECT_LT(triangle, circle);
+}
+
+TEST_F(ListShapesTest, DuplicatesAndNullsAreStoredAsGiven) {
+    ListShapes list;
+    list.addShape(&a);
+    list.addShape(nullptr);
+    list.addShape(&a);
+    EXPECT_EQ(walk(list), (std::vector<Shape*>{&a, nullptr, &a}));
+    ListShapes::Iterator it = list.begin();
+    ++it;
+    EXPECT_EQ(*it, nullptr);
+    EXPECT_TRUE(it != list.end()) << "a null shape is a node, not the end";
+}
+
+TEST_F(ListShapesTest, AdvancingAtTheEndStaysAtTheEnd) {
+    for (ListShapes* list : {&empty, &one, &many}) {
+        ListShapes::Iterator it = list->end();
+        ++it;
+        EXPECT_TRUE(it == list->end());
+        const ListShapes::Iterator before = it++;
+        EXPECT_TRUE(before == list->end());
+        EXPECT_TRUE(it == list->end());
+        EXPECT_EQ(*it, nullptr);
+    }
+    ListShapes::Iterator last = one.begin();
+    ++last;
+    ++last;
+    EXPECT_TRUE(last == one.end());
+}
+
+TEST_F(ListShapesTest, PostfixIncrementReturnsOldPositionAndAdvances) {
+    ListShapes::Iterator it = many.begin();
+    const ListShapes::Iterator old = it++;
+    EXPECT_TRUE(old == many.begin());
+    EXPECT_EQ(*old, &c);
+    EXPECT_EQ(*it, &b);
+    ListShapes::Iterator& self = ++it;
+    EXPECT_EQ(&self, &it) << "prefix increment returns the iterator itself";
+    EXPECT_EQ(*it, &a);
+}
+
+TEST_F(ListShapesTest, EndsOfAllListsAreEqualAndBeginsOfDifferentListsAreNot) {
+    EXPECT_TRUE(empty.end() == many.end());
+    EXPECT_TRUE(one.end() == many.end());
+    EXPECT_TRUE(empty.begin() == one.end());
+    EXPECT_TRUE(one.begin() != many.begin());
+    EXPECT_FALSE(one.begin() == many.begin());
+}
+
+TEST_F(ListShapesTest, AssignedIteratorWalksTheOtherListAndBothListsKeepTheirShapes) {
+    ListShapes::Iterator it = one.begin();
+    ListShapes::Iterator from = many.begin();
+    ++from;
+    ListShapes::Iterator& result = (it = from);
+    EXPECT_EQ(&result, &it);
+    std::vector<Shape*> seen;
+    for (; it != many.end(); ++it) {
+        seen.push_back(*it);
+    }
+    EXPECT_EQ(seen, (std::vector<Shape*>{&b, &a}));
+    EXPECT_EQ(walk(one), std::vector<Shape*>{&a});
+    EXPECT_EQ(walk(many), (std::vector<Shape*>{&c, &b, &a}));
+
+    const ListShapes::Iterator copy(from);
+    EXPECT_TRUE(copy == from);
+    EXPECT_EQ(*copy, &b);
+}
+
+TEST_F(ListShapesTest, ShapeAddedDuringWalkIsSeenOnlyByTheNextWalk) {
+    Circle late{9, 9, 9};
+    std::vector<Shape*> seen;
+    for (ListShapes::Iterator it = many.begin(); it != many.end(); ++it) {
+        seen.push_back(*it);
+        if (seen.size() == 2) {
+            many.addShape(&late);
+        }
+    }
+    EXPECT_EQ(seen, (std::vector<Shape*>{&c, &b, &a}));
+    EXPECT_EQ(walk(many), (std::vector<Shape*>{&late, &c, &b, &a}));
+}
+
+TEST_F(ListShapesTest, FailedAllocationPassesOutAndLeavesListUnchanged) {
+    failNextAllocation = true;
+    EXPECT_THROW(many.addShape(&a), std::bad_alloc);
+    EXPECT_FALSE(failNextAllocation);
+    EXPECT_EQ(walk(many), (std::vector<Shape*>{&c, &b, &a}));
+    many.addShape(&b);
+    EXPECT_EQ(walk(many), (std::vector<Shape*>{&b, &c, &b, &a}));
+}
+
+TEST_F(ListShapesTest, AddingAllocatesOneNodeAndIteratorsNeverAllocate) {
+    const std::size_t beforeAdd = allocationCount;
+    many.addShape(&a);
+    EXPECT_EQ(allocationCount, beforeAdd + 1);
+
+    const std::size_t beforeWalk = allocationCount;
+    std::size_t steps = 0;
+    for (ListShapes::Iterator it = many.begin(); it != many.end(); it++) {
+        ListShapes::Iterator copy(it);
+        copy = many.end();
+        static_cast<void>(*it);
+        ++steps;
+    }
+    EXPECT_EQ(steps, 4U);
+    EXPECT_EQ(allocationCount, beforeWalk);
+}
+
+} // namespace
