@@ -1,0 +1,19 @@
+// Sets up the standard output stream before building Singleton::s, so the instance can
+// announce its construction before main starts and its destruction after main returns.
+#include <iostream>
+
+#include "singleton.h"
+
+Singleton::Singleton() : name("Singleton object") {
+    std::cout << "Singleton constructor called\n";
+}
+
+Singleton::~Singleton() {
+    std::cout << "Singleton destructor called\n";
+}
+
+Singleton* Singleton::instance() {
+    return &s;
+}
+
+Singleton Singleton::s;
