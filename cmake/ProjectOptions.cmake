@@ -16,14 +16,16 @@ target_compile_options(objectdemos_warnings INTERFACE
     $<$<CXX_COMPILER_ID:GNU>:-Wduplicated-cond -Wduplicated-branches -Wlogical-op -Wuseless-cast>
     $<$<BOOL:${OBJECTDEMOS_WARNINGS_AS_ERRORS}>:-Werror>)
 
-add_library(objectdemos_sanitizers INTERFACE)
+add_library(objectdemos_options INTERFACE)
+# Debian's valgrind cannot read the DWARF 5 that clang++ writes by default.
+target_compile_options(objectdemos_options INTERFACE $<$<CXX_COMPILER_ID:Clang>:-gdwarf-4>)
 if(OBJECTDEMOS_SANITIZE)
-    set(_objectdemos_sanitize_flags -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
-    target_compile_options(objectdemos_sanitizers INTERFACE ${_objectdemos_sanitize_flags})
-    target_link_options(objectdemos_sanitizers INTERFACE ${_objectdemos_sanitize_flags})
+    set(OBJECTDEMOS_SANITIZE_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+    target_compile_options(objectdemos_options INTERFACE ${OBJECTDEMOS_SANITIZE_FLAGS})
+    target_link_options(objectdemos_options INTERFACE ${OBJECTDEMOS_SANITIZE_FLAGS})
 endif()
 
-# Gives a target the project's warnings and sanitizer settings.
+# Gives a target the project's warnings, sanitizer and debug-information settings.
 function(objectdemos_configure_target target)
-    target_link_libraries(${target} PRIVATE objectdemos_warnings objectdemos_sanitizers)
+    target_link_libraries(${target} PRIVATE objectdemos_warnings objectdemos_options)
 endfunction()

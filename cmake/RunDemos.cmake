@@ -1,5 +1,5 @@
 # The run-demos target builds every program and runs each one, printing its name first.
-set(OBJECTDEMOS_DEMOS shapes-demo counter-demo singleton-demo)
+set(OBJECTDEMOS_DEMOS shapes-demo counter-demo singleton-demo complex-demo)
 
 set(_objectdemos_run_commands)
 foreach(demo IN LISTS OBJECTDEMOS_DEMOS)

@@ -57,12 +57,19 @@ for count in "${groups[@]}"; do
 done
 [ "$next" -eq "${#lines[@]}" ] || fail "WRITES covers $next lines, the expected output has ${#lines[@]}"
 
+# LeakSanitizer cannot work under ptrace; the runs above have checked for leaks already.
+traced() {
+    ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 \
+        strace -qq -e trace=write -e signal=none -o "$scratch/trace" "$program" 2>"$scratch/err" </dev/null
+}
 for target in file pipe; do
+    status=0
     if [ "$target" = file ]; then
-        strace -qq -e trace=write -e signal=none -o "$scratch/trace" "$program" >"$scratch/out" 2>"$scratch/err" </dev/null
+        traced >"$scratch/out" || status=$?
     else
-        strace -qq -e trace=write -e signal=none -o "$scratch/trace" "$program" 2>"$scratch/err" </dev/null | cat >"$scratch/out"
+        traced | cat >"$scratch/out" || status=$?
     fi
+    check_run "traced, stdout to a $target" "$status"
     got=()
     mapfile -t got < <(sed -nE 's/^write\(1, .*, ([0-9]+)\) += [0-9]+$/\1/p' "$scratch/trace")
     if [ "${got[*]}" != "${want[*]}" ]; then

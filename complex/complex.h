@@ -1,0 +1,36 @@
+#pragma once
+
+#include <iosfwd>
+
+// A complex number held as its real and imaginary parts. This header only declares the class:
+// a program that uses it links an implementation of every operation below.
+class Complex {
+public:
+    // Makes the value zero.
+    Complex();
+    // Makes a value with the given real part and no imaginary part.
+    explicit Complex(double re);
+    // Makes the value re + im i.
+    Complex(double re, double im);
+    // Copies the other value, which is left unchanged.
+    Complex(const Complex& other);
+    // Takes the other value.
+    Complex& operator=(const Complex& other);
+    // Adds the other value into this one.
+    Complex& operator+=(const Complex& other);
+    // Releases the value.
+    ~Complex();
+
+private:
+    double real;
+    double imag;
+
+    friend Complex operator+(const Complex& lhs, const Complex& rhs);
+    friend std::ostream& operator<<(std::ostream& out, const Complex& value);
+};
+
+// Returns the sum of both values as a new value; both operands are left unchanged.
+Complex operator+(const Complex& lhs, const Complex& rhs);
+
+// Writes the value to the stream and returns the stream.
+std::ostream& operator<<(std::ostream& out, const Complex& value);

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Installs the build into a scratch prefix and checks with nm that lib/complex-demo.o defines
+# main and nothing else of its own, and leaves exactly the nine operations of Complex unresolved.
+# Usage: check_complex_module.sh BUILD_DIR
+set -euo pipefail
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+cmake --install "$1" --prefix "$prefix" >/dev/null
+object=$prefix/lib/complex-demo.o
+[ -f "$prefix/include/complex/complex.h" ] || { echo "include/complex/complex.h is not installed"; exit 1; }
+fail=0
+
+# The standard library's inline code and the unwinder's personality reference are not the module's own.
+own=$(nm -C --defined-only --extern-only "$object" | cut -d' ' -f3- | grep -vE '^(std::|__gnu_cxx::|DW\.ref\.)' || true)
+if [ "$own" != "main" ]; then
+    printf 'complex-demo.o should define main alone, it defines:\n%s\n' "$own"
+    fail=1
+fi
+
+expected='Complex::Complex()
+Complex::Complex(Complex const&)
+Complex::Complex(double)
+Complex::Complex(double, double)
+Complex::operator+=(Complex const&)
+Complex::operator=(Complex const&)
+Complex::~Complex()
+operator+(Complex const&, Complex const&)
+operator<<(std::ostream&, Complex const&)'
+unresolved=$(nm -C --undefined-only "$object" | sed -E 's/^ *U //' | grep -E 'Complex' | sed -E 's/std::basic_ostream<char, std::char_traits<char> ?>/std::ostream/g' | LC_ALL=C sort -u)
+if [ "$unresolved" != "$(LC_ALL=C sort <<<"$expected")" ]; then
+    diff <(LC_ALL=C sort <<<"$expected") <(echo "$unresolved") || true
+    echo "complex-demo.o should leave exactly the nine operations of Complex unresolved (diff above)"
+    fail=1
+fi
+[ "$fail" -eq 0 ] && echo "complex-demo.o defines main alone and needs the nine operations of Complex"
+exit "$fail"

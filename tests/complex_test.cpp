@@ -1,0 +1,74 @@
+#include "complex.h"
+
+#include <gtest/gtest.h>
+
+#include <complex>
+#include <iomanip>
+#include <locale>
+#include <sstream>
+#include <string>
+
+namespace {
+
+// Returns what a stream set up by the preparation prints for the value.
+template <class Value, class Prepare>
+std::string printed(const Value& value, Prepare prepare) {
+    std::ostringstream out;
+    prepare(out);
+    out << value;
+    return out.str();
+}
+
+TEST(SampleComplex, PrintsTheSameTextAsStdComplex) {
+    struct Case {
+        double re;
+        double im;
+    };
+    const Case values[] = {{0.0, 0.0}, {2.0, 0.0}, {1.0, 2.0}, {-1.5, 0.25}, {1e21, -3e-7}, {1.0 / 3.0, 2.0 / 3.0}};
+    const auto plain = [](std::ostream&) {};
+    const auto precise = [](std::ostream& out) { out << std::setprecision(12); };
+    const auto fixed = [](std::ostream& out) { out << std::fixed << std::setprecision(2); };
+    const auto wide = [](std::ostream& out) { out << std::setw(20) << std::left; };
+    for (const Case& c : values) {
+        const Complex ours(c.re, c.im);
+        const std::complex<double> standard(c.re, c.im);
+        EXPECT_EQ(printed(ours, plain), printed(standard, plain)) << c.re << ", " << c.im;
+        EXPECT_EQ(printed(ours, precise), printed(standard, precise)) << c.re << ", " << c.im;
+        EXPECT_EQ(printed(ours, fixed), printed(standard, fixed)) << c.re << ", " << c.im;
+        EXPECT_EQ(printed(ours, wide), printed(standard, wide)) << c.re << ", " << c.im;
+    }
+}
+
+TEST(SampleComplex, ConstructorsSetBothParts) {
+    const auto text = [](const Complex& value) { return printed(value, [](std::ostream&) {}); };
+    EXPECT_EQ(text(Complex()), "(0,0)");
+    EXPECT_EQ(text(Complex(2.0)), "(2,0)");
+    EXPECT_EQ(text(Complex(1.0, 2.0)), "(1,2)");
+    const Complex source(1.0, 2.0);
+    const Complex copy(source);
+    EXPECT_EQ(text(copy), "(1,2)");
+    EXPECT_EQ(text(source), "(1,2)");
+}
+
+TEST(SampleComplex, AdditionsWorkPartByPartAndLeaveOperandsUnchanged) {
+    const auto text = [](const Complex& value) { return printed(value, [](std::ostream&) {}); };
+    const Complex a(1.0, 2.0);
+    const Complex b(3.0, -5.0);
+    EXPECT_EQ(text(a + b), "(4,-3)");
+    EXPECT_EQ(text(a), "(1,2)");
+    EXPECT_EQ(text(b), "(3,-5)");
+
+    Complex sum(a);
+    Complex& result = (sum += b);
+    EXPECT_EQ(&result, &sum);
+    EXPECT_EQ(text(sum), "(4,-3)");
+    sum += sum;
+    EXPECT_EQ(text(sum), "(8,-6)");
+
+    Complex target;
+    Complex& assigned = (target = b);
+    EXPECT_EQ(&assigned, &target);
+    EXPECT_EQ(text(target), "(3,-5)");
+}
+
+} // namespace
