@@ -1,10 +1,13 @@
 #include "complex.h"
+#include "outputcheck.h"
 
 #include <iostream>
 
 // Exercises Complex through construction, assignment, compound and binary addition and output,
 // flushing each of its six lines as it ends.
 int main() {
+    checkOutputAtExit("complex-demo");
+
     Complex c1;
     Complex c2(2.0);
     Complex c3(1.0, 2.0);

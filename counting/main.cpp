@@ -1,4 +1,5 @@
 #include "manyobj.h"
+#include "outputcheck.h"
 
 #include <cstdint>
 #include <iostream>
@@ -20,6 +21,8 @@ void func(ManyObj /*copy*/) { // NOLINT(performance-unnecessary-value-param): th
 
 // Makes objects of three lifetimes and traces the live count as they come and go.
 int main() {
+    checkOutputAtExit("counter-demo");
+
     ManyObj* first = nullptr;
     ManyObj* second = nullptr;
 

@@ -1,10 +1,13 @@
 #include "circle.h"
 #include "listshapes.h"
+#include "outputcheck.h"
 #include "rect.h"
 
 // Puts two circles and a rectangle in a list and draws each through the Shape interface.
 // The shapes and the list's nodes stay allocated until the process ends.
 int main() {
+    checkOutputAtExit("shapes-demo");
+
     ListShapes shapes;
     shapes.addShape(new Circle(5, 4, 9));
     shapes.addShape(new Circle(1, 2, 3));

@@ -2,7 +2,15 @@
 // announce its construction before main starts and its destruction after main returns.
 #include <iostream>
 
+#include "outputcheck.h"
 #include "singleton.h"
+
+namespace {
+
+// Registered before Singleton::s is built, so the check runs after its destructor has written.
+const bool outputChecked = (checkOutputAtExit("singleton-demo"), true);
+
+} // namespace
 
 Singleton::Singleton() : name("Singleton object") {
     std::cout << "Singleton constructor called\n";

@@ -10,10 +10,17 @@ object=$prefix/lib/complex-demo.o
 [ -f "$prefix/include/complex/complex.h" ] || { echo "include/complex/complex.h is not installed"; exit 1; }
 fail=0
 
-# The standard library's inline code and the unwinder's personality reference are not the module's own.
-own=$(nm -C --defined-only --extern-only "$object" | cut -d' ' -f3- | grep -vE '^(std::|__gnu_cxx::|DW\.ref\.)' || true)
-if [ "$own" != "main" ]; then
-    printf 'complex-demo.o should define main alone, it defines:\n%s\n' "$own"
+# Strong definitions must be main alone. Weak ones are inline code, allowed only where it is the
+# standard library's or the compiler's own (templates, placement new, the terminate helper).
+defined=$(nm -C --defined-only --extern-only "$object" | cut -d' ' -f2-)
+strong=$(grep -vE '^[WVwv] ' <<<"$defined" | cut -d' ' -f2- || true)
+if [ "$strong" != "main" ]; then
+    printf 'complex-demo.o should define main alone, it defines:\n%s\n' "$strong"
+    fail=1
+fi
+foreign='^(std::|__gnu_cxx::|DW\.ref\.|__clang_call_terminate$|operator new\(unsigned long, void\*\)$|operator delete\(void\*, void\*\)$)'
+if grep -E '^[WVwv] ' <<<"$defined" | cut -d' ' -f2- | grep -vE "$foreign"; then
+    echo "complex-demo.o defines inline code of its own (above)"
     fail=1
 fi
 
