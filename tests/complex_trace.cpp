@@ -3,7 +3,7 @@
 // and the number of bytes of standard output still waiting in the buffer when the call began:
 // 0 at every call after a finished line proves that the line was flushed before the call.
 // Calls that the operations make among themselves are not reported.
-#include "complex.h"
+#include <complex/complex.h>
 
 #include <cstdio>
 #include <map>

@@ -1,7 +1,7 @@
 // An example implementation of Complex, linked with the driver module to make a runnable
 // complex-demo. It stores both parts, adds part by part and prints a value as (re,im),
 // the text that std::complex<double> prints.
-#include "complex.h"
+#include <complex/complex.h>
 
 #include <ostream>
 #include <sstream>
