@@ -1,0 +1,109 @@
+// ListShapes beside std::forward_list<Shape*>: walking a long list the way shapes-demo walks
+// its list, and adding shapes to a new list.
+#include "circle.h"
+#include "listshapes.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstddef>
+#include <forward_list>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t walkLength = 100'000;
+constexpr std::size_t addCount = 1'000;
+// ListShapes never releases a node, so the adding benchmarks run a fixed number of times
+// (each repetition keeps 2 000 000 nodes).
+constexpr benchmark::IterationCount addIterations = 2'000;
+
+// Returns the shapes that every benchmark stores.
+std::vector<Circle>& shapes() {
+    static std::vector<Circle> all = [] {
+        std::vector<Circle> made;
+        made.reserve(walkLength);
+        for (std::size_t i = 0; i < walkLength; ++i) {
+            made.emplace_back(0, 0, static_cast<std::int32_t>(i));
+        }
+        return made;
+    }();
+    return all;
+}
+
+void walkListShapes(benchmark::State& state) {
+    ListShapes list;
+    for (Circle& circle : shapes()) {
+        list.addShape(&circle);
+    }
+    for (auto _ : state) {
+        for (ListShapes::Iterator it = list.begin(); it != list.end(); ++it) {
+            Shape* shape = *it;
+            benchmark::DoNotOptimize(shape);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(walkLength));
+}
+
+void walkForwardList(benchmark::State& state) {
+    std::forward_list<Shape*> list;
+    for (Circle& circle : shapes()) {
+        list.push_front(&circle);
+    }
+    for (auto _ : state) {
+        for (auto it = list.begin(); it != list.end(); ++it) {
+            Shape* shape = *it;
+            benchmark::DoNotOptimize(shape);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(walkLength));
+}
+
+void addListShapes(benchmark::State& state) {
+    std::vector<Circle>& all = shapes();
+    for (auto _ : state) {
+        ListShapes list;
+        for (std::size_t i = 0; i < addCount; ++i) {
+            list.addShape(&all[i]);
+        }
+        benchmark::DoNotOptimize(list);
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(addCount));
+}
+
+// Keeps each list's nodes until the process ends, as ListShapes keeps its own, so that both
+// take fresh memory for every node and neither is timed releasing one.
+void addForwardListKept(benchmark::State& state) {
+    static std::vector<std::forward_list<Shape*>> kept;
+    std::vector<Circle>& all = shapes();
+    for (auto _ : state) {
+        std::forward_list<Shape*>& list = kept.emplace_back();
+        for (std::size_t i = 0; i < addCount; ++i) {
+            list.push_front(&all[i]);
+        }
+        benchmark::DoNotOptimize(list);
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(addCount));
+}
+
+// The ordinary use for reference: each list is released at once, and the next one reuses its memory.
+void addForwardListReleased(benchmark::State& state) {
+    std::vector<Circle>& all = shapes();
+    for (auto _ : state) {
+        std::forward_list<Shape*> list;
+        for (std::size_t i = 0; i < addCount; ++i) {
+            list.push_front(&all[i]);
+        }
+        benchmark::DoNotOptimize(list);
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(addCount));
+}
+
+} // namespace
+
+BENCHMARK(walkListShapes)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(walkForwardList)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(addListShapes)->Iterations(addIterations)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(addForwardListKept)->Iterations(addIterations)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(addForwardListReleased)->Iterations(addIterations)->Repetitions(5)->ReportAggregatesOnly(true);
+
+BENCHMARK_MAIN();
