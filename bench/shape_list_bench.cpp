@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <forward_list>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -17,13 +18,14 @@ constexpr std::size_t addCount = 1'000;
 // (each repetition keeps 2 000 000 nodes).
 constexpr benchmark::IterationCount addIterations = 2'000;
 
-// Returns the shapes that every benchmark stores.
-std::vector<Circle>& shapes() {
-    static std::vector<Circle> all = [] {
-        std::vector<Circle> made;
+// Returns the shapes that every benchmark stores, allocated as shapes-demo allocates its own
+// and, like them, never released.
+const std::vector<Shape*>& shapes() {
+    static const std::vector<Shape*> all = [] {
+        std::vector<Shape*> made;
         made.reserve(walkLength);
         for (std::size_t i = 0; i < walkLength; ++i) {
-            made.emplace_back(0, 0, static_cast<std::int32_t>(i));
+            made.push_back(new Circle(0, 0, static_cast<std::int32_t>(i)));
         }
         return made;
     }();
@@ -32,10 +34,11 @@ std::vector<Circle>& shapes() {
 
 void walkListShapes(benchmark::State& state) {
     ListShapes list;
-    for (Circle& circle : shapes()) {
-        list.addShape(&circle);
+    for (Shape* shape : shapes()) {
+        list.addShape(shape);
     }
     for (auto _ : state) {
+        // NOLINTNEXTLINE(modernize-loop-convert): the walk of shapes-demo, step by step
         for (ListShapes::Iterator it = list.begin(); it != list.end(); ++it) {
             Shape* shape = *it;
             benchmark::DoNotOptimize(shape);
@@ -46,10 +49,11 @@ void walkListShapes(benchmark::State& state) {
 
 void walkForwardList(benchmark::State& state) {
     std::forward_list<Shape*> list;
-    for (Circle& circle : shapes()) {
-        list.push_front(&circle);
+    for (Shape* shape : shapes()) {
+        list.push_front(shape); // cppcheck-suppress useStlAlgorithm ; built as the ListShapes list is
     }
     for (auto _ : state) {
+        // NOLINTNEXTLINE(modernize-loop-convert): the same steps as the ListShapes walk
         for (auto it = list.begin(); it != list.end(); ++it) {
             Shape* shape = *it;
             benchmark::DoNotOptimize(shape);
@@ -59,11 +63,11 @@ void walkForwardList(benchmark::State& state) {
 }
 
 void addListShapes(benchmark::State& state) {
-    std::vector<Circle>& all = shapes();
+    const std::vector<Shape*>& all = shapes();
     for (auto _ : state) {
         ListShapes list;
         for (std::size_t i = 0; i < addCount; ++i) {
-            list.addShape(&all[i]);
+            list.addShape(all[i]);
         }
         benchmark::DoNotOptimize(list);
     }
@@ -74,24 +78,25 @@ void addListShapes(benchmark::State& state) {
 // take fresh memory for every node and neither is timed releasing one.
 void addForwardListKept(benchmark::State& state) {
     static std::vector<std::forward_list<Shape*>> kept;
-    std::vector<Circle>& all = shapes();
+    const std::vector<Shape*>& all = shapes();
     for (auto _ : state) {
-        std::forward_list<Shape*>& list = kept.emplace_back();
+        std::forward_list<Shape*> list;
         for (std::size_t i = 0; i < addCount; ++i) {
-            list.push_front(&all[i]);
+            list.push_front(all[i]);
         }
         benchmark::DoNotOptimize(list);
+        kept.push_back(std::move(list));
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(addCount));
 }
 
 // The ordinary use for reference: each list is released at once, and the next one reuses its memory.
 void addForwardListReleased(benchmark::State& state) {
-    std::vector<Circle>& all = shapes();
+    const std::vector<Shape*>& all = shapes();
     for (auto _ : state) {
         std::forward_list<Shape*> list;
         for (std::size_t i = 0; i < addCount; ++i) {
-            list.push_front(&all[i]);
+            list.push_front(all[i]);
         }
         benchmark::DoNotOptimize(list);
     }

@@ -6,6 +6,7 @@
 //
 // Everything here has internal linkage, so a module that includes this header defines none of it.
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -75,7 +76,7 @@ private:
 // The program's name for the message, and the watch, which is never destroyed, so that it
 // serves every write up to the very end of the process.
 const char* checkedProgram = "";
-alignas(WriteErrorWatch) unsigned char watchStorage[sizeof(WriteErrorWatch)];
+alignas(WriteErrorWatch) std::array<unsigned char, sizeof(WriteErrorWatch)> watchStorage;
 WriteErrorWatch* watch = nullptr;
 
 // Flushes standard output; after any failed write, reports it and ends the process with status 1.
@@ -100,7 +101,7 @@ void reportWriteErrorAtExit() noexcept {
 // later than this call: a check made before an object is built runs after its destructor.
 void checkOutputAtExit(const char* program) {
     checkedProgram = program;
-    watch = new (watchStorage) WriteErrorWatch(std::cout.rdbuf());
+    watch = new (watchStorage.data()) WriteErrorWatch(std::cout.rdbuf());
     std::cout.rdbuf(watch);
     if (std::atexit(reportWriteErrorAtExit) != 0) {
         std::fprintf(stderr, "%s: cannot check standard output at exit\n", program);

@@ -1,5 +1,6 @@
-#include "complex.h"
 #include "outputcheck.h"
+
+#include <complex/complex.h>
 
 #include <iostream>
 
@@ -15,7 +16,8 @@ int main() {
     std::cout << "c1=" << c1 << std::endl;
     c1 = c2;
     std::cout << "c1=" << c1 << std::endl;
-    std::cout << "c1" << "=" << c1 << std::endl;
+    std::cout << "c1"
+              << "=" << c1 << std::endl;
     c2 = Complex(3.0);
     c3 += c2;
     c2 += Complex(5.0);

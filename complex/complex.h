@@ -19,7 +19,7 @@ public:
     // Adds the other value into this one.
     Complex& operator+=(const Complex& other);
     // Releases the value.
-    ~Complex();
+    ~Complex(); // NOLINT(performance-trivially-destructible): defined by the implementation
 
 private:
     double real;

@@ -27,7 +27,8 @@ private:
         Elem* next;
     };
 
-    Elem* head;
+    // cppcheck-suppress unsafeClassCanLeak ; the nodes are kept until the process ends
+    Elem* head = nullptr;
 
 public:
     // A forward iterator over the shapes of a list.

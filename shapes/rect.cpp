@@ -1,6 +1,7 @@
 #include "rect.h"
 
-Rect::Rect(std::int32_t xPos, std::int32_t yPos, std::int32_t sizeA, std::int32_t sizeB) : Shape(xPos, yPos), a(sizeA), b(sizeB) {}
+Rect::Rect(std::int32_t xPos, std::int32_t yPos, std::int32_t sizeA, std::int32_t sizeB)
+    : Shape(xPos, yPos), a(sizeA), b(sizeB) {}
 
 void Rect::draw() {
     writeHeader("Rect::draw() called");

@@ -1,6 +1,7 @@
 #include "triangle.h"
 
-Triangle::Triangle(std::int32_t xPos, std::int32_t yPos, std::int32_t sizeA, std::int32_t sizeB) : Shape(xPos, yPos), a(sizeA), b(sizeB) {}
+Triangle::Triangle(std::int32_t xPos, std::int32_t yPos, std::int32_t sizeA, std::int32_t sizeB)
+    : Shape(xPos, yPos), a(sizeA), b(sizeB) {}
 
 void Triangle::draw() {
     writeHeader("Triangle::draw() called");

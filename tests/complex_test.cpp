@@ -11,8 +11,7 @@
 namespace {
 
 // Returns what a stream set up by the preparation prints for the value.
-template <class Value, class Prepare>
-std::string printed(const Value& value, Prepare prepare) {
+template <class Value, class Prepare> std::string printed(const Value& value, Prepare prepare) {
     std::ostringstream out;
     prepare(out);
     out << value;
@@ -45,7 +44,7 @@ TEST(SampleComplex, ConstructorsSetBothParts) {
     EXPECT_EQ(text(Complex(2.0)), "(2,0)");
     EXPECT_EQ(text(Complex(1.0, 2.0)), "(1,2)");
     const Complex source(1.0, 2.0);
-    const Complex copy(source);
+    const Complex copy(source); // NOLINT(performance-unnecessary-copy-initialization): the copy is tested
     EXPECT_EQ(text(copy), "(1,2)");
     EXPECT_EQ(text(source), "(1,2)");
 }

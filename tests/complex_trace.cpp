@@ -112,7 +112,7 @@ Complex::~Complex() {
 Complex operator+(const Complex& lhs, const Complex& rhs) {
     const Call call;
     call.report(id(&lhs) + " + " + id(&rhs));
-    return Complex(lhs.real + rhs.real, lhs.imag + rhs.imag);
+    return {lhs.real + rhs.real, lhs.imag + rhs.imag};
 }
 
 std::ostream& operator<<(std::ostream& out, const Complex& value) {

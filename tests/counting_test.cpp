@@ -9,6 +9,9 @@
 #include <type_traits>
 #include <vector>
 
+// The copies made here are what the tests count.
+// NOLINTBEGIN(performance-unnecessary-copy-initialization)
+
 namespace {
 
 static_assert(!std::is_copy_assignable_v<ManyObj>, "an index never changes, so assignment is not offered");
@@ -110,3 +113,5 @@ TEST(ManyObj, CopyAnnouncesAfterTheCountRisesAndDestructionBeforeItFalls) {
 }
 
 } // namespace
+
+// NOLINTEND(performance-unnecessary-copy-initialization)

@@ -2,6 +2,8 @@
 // that it never dereferences, so the module is all it needs besides the declaration of Shape.
 #include <shapes/listshapes.h>
 
+#include <array>
+#include <cstddef>
 #include <cstdio>
 
 namespace {
@@ -25,15 +27,17 @@ int main() {
     }
     list.addShape(nullptr);
 
-    Shape* const expected[] = {nullptr, tag(&storage[2]), tag(&storage[1]), tag(&storage[0])};
-    int position = 0;
+    const std::array<Shape*, 4> expected = {nullptr, tag(&storage[2]), tag(&storage[1]), tag(&storage[0])};
+    std::size_t position = 0;
+    // cppcheck-suppress postfixOperator ; both increments are part of the interface being linked
     for (ListShapes::Iterator it = list.begin(); it != list.end(); it++) {
-        if (position >= 4 || *it != expected[position]) {
-            std::printf("wrong shape at position %d\n", position);
+        if (position >= expected.size() || *it != expected.at(position)) {
+            std::printf("wrong shape at position %zu\n", position);
             return 1;
         }
         ListShapes::Iterator copy(it);
         copy = it;
+        // cppcheck-suppress knownConditionTrueFalse ; checks the linked copy operations
         if (!(copy == it)) {
             std::puts("a copied iterator differs from its source");
             return 1;
@@ -41,7 +45,7 @@ int main() {
         ++position;
     }
     if (position != 4) {
-        std::printf("walked %d shapes instead of 4\n", position);
+        std::printf("walked %zu shapes instead of 4\n", position);
         return 1;
     }
     std::puts("walked 4 shapes");

@@ -63,8 +63,7 @@ std::string endlLines(std::initializer_list<std::string> lines) {
 }
 
 // Runs the action with std::cout captured and returns what it wrote, with its flush marks.
-template <class Action>
-std::string captured(Action action) {
+template <class Action> std::string captured(Action action) {
     CoutCapture capture;
     action();
     return capture.text();
@@ -77,28 +76,26 @@ static_assert(!std::is_default_constructible_v<Circle> && !std::is_default_const
               "every shape needs its position and sizes");
 
 // One concrete class with a sample object at x 1, y 4 and its size fields, for the typed tests.
-template <class T>
-struct Sample;
+template <class T> struct Sample;
 
-template <>
-struct Sample<Circle> {
-    static Circle make() { return Circle(1, 4, 9); }
+template <> struct Sample<Circle> {
+    static Circle make() { return {1, 4, 9}; }
     static constexpr const char* name = "Circle";
-    static std::vector<std::string> sizeLines(std::int32_t factor) { return {"    rr = " + std::to_string(9 * factor)}; }
+    static std::vector<std::string> sizeLines(std::int32_t factor) {
+        return {"    rr = " + std::to_string(9 * factor)};
+    }
 };
 
-template <>
-struct Sample<Triangle> {
-    static Triangle make() { return Triangle(1, 4, 9, 8); }
+template <> struct Sample<Triangle> {
+    static Triangle make() { return {1, 4, 9, 8}; }
     static constexpr const char* name = "Triangle";
     static std::vector<std::string> sizeLines(std::int32_t factor) {
         return {"    aa = " + std::to_string(9 * factor), "    bb = " + std::to_string(8 * factor)};
     }
 };
 
-template <>
-struct Sample<Rect> {
-    static Rect make() { return Rect(1, 4, 9, 8); }
+template <> struct Sample<Rect> {
+    static Rect make() { return {1, 4, 9, 8}; }
     static constexpr const char* name = "Rect";
     static std::vector<std::string> sizeLines(std::int32_t factor) {
         return {"    aa = " + std::to_string(9 * factor), "    bb = " + std::to_string(8 * factor)};
@@ -116,8 +113,7 @@ std::string sampleReport(const std::string& operation, std::int32_t factor, std:
     return text;
 }
 
-template <class T>
-class ShapeReportTest : public testing::Test {
+template <class T> class ShapeReportTest : public testing::Test {
 protected:
     T object = Sample<T>::make();
     Shape& shape = object;
@@ -125,10 +121,7 @@ protected:
 
 // Names each typed test after its shape class.
 struct ShapeClassName {
-    template <class T>
-    static std::string GetName(int /*index*/) {
-        return Sample<T>::name;
-    }
+    template <class T> static std::string GetName(int /*index*/) { return Sample<T>::name; }
 };
 
 using ShapeClasses = testing::Types<Circle, Triangle, Rect>;
@@ -180,13 +173,15 @@ TEST(ShapeReportText, CircleDrawWritesTheDocumentedLines) {
 
 TEST(ShapeReportText, CircleResizedByMinusOneShowsNegativeRadius) {
     Circle circle(5, 4, 9);
-    EXPECT_EQ(captured([&] { circle.resize(-1); }), endlLines({"Circle::resize() called", "    xx = 5", "    yy = 4", "    rr = -9"}));
+    EXPECT_EQ(captured([&] { circle.resize(-1); }),
+              endlLines({"Circle::resize() called", "    xx = 5", "    yy = 4", "    rr = -9"}));
 }
 
 TEST(ShapeReportText, RectResizedTwiceByTwoShowsFourfoldSides) {
     Rect rect(1, 4, 9, 8);
     rect.resize(2);
-    EXPECT_EQ(captured([&] { rect.resize(2); }), endlLines({"Rect::resize() called", "    xx = 1", "    yy = 4", "    aa = 36", "    bb = 32"}));
+    EXPECT_EQ(captured([&] { rect.resize(2); }),
+              endlLines({"Rect::resize() called", "    xx = 1", "    yy = 4", "    aa = 36", "    bb = 32"}));
 }
 
 TEST(ShapeOverflow, ResultsWrapToThirtyTwoBitsLikeMachineArithmetic) {
@@ -196,16 +191,14 @@ TEST(ShapeOverflow, ResultsWrapToThirtyTwoBitsLikeMachineArithmetic) {
         const char* expectedLine;
     };
     const Case cases[] = {
-        {INT_MAX, 2, "    rr = -2"},
-        {INT_MIN, -1, "    rr = -2147483648"},
-        {INT_MIN, 2, "    rr = 0"},
-        {65536, 65536, "    rr = 0"},
-        {46341, 46341, "    rr = -2147479015"},
+        {INT_MAX, 2, "    rr = -2"},  {INT_MIN, -1, "    rr = -2147483648"},  {INT_MIN, 2, "    rr = 0"},
+        {65536, 65536, "    rr = 0"}, {46341, 46341, "    rr = -2147479015"},
     };
     for (const Case& c : cases) {
         Circle circle(0, 0, c.value);
         const std::string text = captured([&] { circle.resize(c.factor); });
-        EXPECT_NE(text.find(std::string(c.expectedLine) + "\n"), std::string::npos) << c.value << " * " << c.factor << ": " << text;
+        EXPECT_NE(text.find(std::string(c.expectedLine) + "\n"), std::string::npos)
+            << c.value << " * " << c.factor << ": " << text;
     }
 }
 
@@ -228,6 +221,7 @@ protected:
     // Returns the shapes that a walk from begin to end visits, in order.
     static std::vector<Shape*> walk(ListShapes& list) {
         std::vector<Shape*> seen;
+        // NOLINTNEXTLINE(modernize-loop-convert): the walk under test is the explicit one
         for (ListShapes::Iterator it = list.begin(); it != list.end(); ++it) {
             seen.push_back(*it);
         }
@@ -256,6 +250,7 @@ TEST_F(ListShapesTest, WalkYieldsShapesInReverseOrderOfAdding) {
 
 TEST_F(ListShapesTest, WalkDispatchesToEachSubclass) {
     const std::string text = captured([&] {
+        // NOLINTNEXTLINE(modernize-loop-convert): the walk under test is the explicit one
         for (ListShapes::Iterator it = many.begin(); it != many.end(); ++it) {
             (*it)->draw();
         }
@@ -308,10 +303,16 @@ TEST_F(ListShapesTest, PostfixIncrementReturnsOldPositionAndAdvances) {
 }
 
 TEST_F(ListShapesTest, EndsOfAllListsAreEqualAndBeginsOfDifferentListsAreNot) {
+    // Iterators of different lists are compared on purpose: only their nodes count.
+    // cppcheck-suppress mismatchingContainerExpression
     EXPECT_TRUE(empty.end() == many.end());
+    // cppcheck-suppress mismatchingContainerExpression
     EXPECT_TRUE(one.end() == many.end());
+    // cppcheck-suppress mismatchingContainerExpression
     EXPECT_TRUE(empty.begin() == one.end());
+    // cppcheck-suppress mismatchingContainerExpression
     EXPECT_TRUE(one.begin() != many.begin());
+    // cppcheck-suppress mismatchingContainerExpression
     EXPECT_FALSE(one.begin() == many.begin());
 }
 
@@ -363,13 +364,19 @@ TEST_F(ListShapesTest, AddingAllocatesOneNodeAndIteratorsNeverAllocate) {
 
     const std::size_t beforeWalk = allocationCount;
     std::size_t steps = 0;
+    std::size_t shapesSeen = 0;
+    std::size_t assignedToEnd = 0;
+    // cppcheck-suppress postfixOperator ; the postfix increment must not allocate either
     for (ListShapes::Iterator it = many.begin(); it != many.end(); it++) {
         ListShapes::Iterator copy(it);
+        shapesSeen += *copy != nullptr ? 1U : 0U;
         copy = many.end();
-        static_cast<void>(*it);
+        assignedToEnd += copy == many.end() ? 1U : 0U;
         ++steps;
     }
     EXPECT_EQ(steps, 4U);
+    EXPECT_EQ(shapesSeen, 4U);
+    EXPECT_EQ(assignedToEnd, 4U);
     EXPECT_EQ(allocationCount, beforeWalk);
 }
 

@@ -25,7 +25,7 @@ Complex& Complex::operator+=(const Complex& other) {
 Complex::~Complex() = default;
 
 Complex operator+(const Complex& lhs, const Complex& rhs) {
-    return Complex(lhs.real + rhs.real, lhs.imag + rhs.imag);
+    return {lhs.real + rhs.real, lhs.imag + rhs.imag};
 }
 
 std::ostream& operator<<(std::ostream& out, const Complex& value) {
