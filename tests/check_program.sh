@@ -8,14 +8,7 @@
 #   three lines written together at exit.
 set -euo pipefail
 program=$1 expected=$2 writes=$3
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-failures=0
-
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
+source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
 
 # Checks one captured run: its status, stderr and stdout.
 check_run() {
@@ -78,8 +71,4 @@ for target in file pipe; do
     fi
 done
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures check(s) failed for $program"
-    exit 1
-fi
-echo "all checks passed for $program"
+finish_checks "all checks passed for $program"

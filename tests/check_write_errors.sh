@@ -6,14 +6,7 @@
 # Usage: check_write_errors.sh PROGRAM NAME EXPECTED_OUTPUT [EXIT_ONLY_LIMIT]
 set -euo pipefail
 program=$1 name=$2 expected=$3 limit=${4:-}
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-failures=0
-
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
+source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
 
 # Compares a run's status and standard error with what is expected.
 expect() {
@@ -49,8 +42,4 @@ env --default-signal=PIPE "$program" >&4 2>"$scratch/err" || status=$?
 exec 4>&-
 expect "stdout on a pipe without a reader" "$status" 141 ""
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures check(s) failed for $program"
-    exit 1
-fi
-echo "write errors reported as expected by $program"
+finish_checks "write errors reported as expected by $program"
