@@ -348,6 +348,15 @@ TEST_F(ListShapesTest, ShapeAddedDuringWalkIsSeenOnlyByTheNextWalk) {
     EXPECT_EQ(walk(many), (std::vector<Shape*>{&late, &c, &b, &a}));
 }
 
+TEST_F(ListShapesTest, CopiedListSharesItsNodesAndGrowsApart) {
+    ListShapes copy(many);
+    EXPECT_TRUE(copy.begin() == many.begin());
+    copy.addShape(&a);
+    many.addShape(&b);
+    EXPECT_EQ(walk(copy), (std::vector<Shape*>{&a, &c, &b, &a}));
+    EXPECT_EQ(walk(many), (std::vector<Shape*>{&b, &c, &b, &a}));
+}
+
 TEST_F(ListShapesTest, FailedAllocationPassesOutAndLeavesListUnchanged) {
     failNextAllocation = true;
     EXPECT_THROW(many.addShape(&a), std::bad_alloc);
