@@ -350,6 +350,7 @@ TEST_F(ListShapesTest, ShapeAddedDuringWalkIsSeenOnlyByTheNextWalk) {
 
 TEST_F(ListShapesTest, CopiedListSharesItsNodesAndGrowsApart) {
     ListShapes copy(many);
+    // cppcheck-suppress mismatchingContainerExpression ; the two lists start at the same node
     EXPECT_TRUE(copy.begin() == many.begin());
     copy.addShape(&a);
     many.addShape(&b);
