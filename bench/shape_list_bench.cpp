@@ -74,9 +74,11 @@ void addListShapes(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(addCount));
 }
 
-// Keeps each list's nodes until the process ends, as ListShapes keeps its own, so that both
-// take fresh memory for every node and neither is timed releasing one.
-void addForwardListKept(benchmark::State& state) {
+// Adds to a std::forward_list, either keeping each list's nodes until the process ends, as
+// ListShapes keeps its own, so that both take fresh memory for every node and neither is timed
+// releasing one; or, for reference, the ordinary way: each list is released at once and the
+// next one reuses its memory.
+void addForwardList(benchmark::State& state, bool keepNodes) {
     static std::vector<std::forward_list<Shape*>> kept;
     const std::vector<Shape*>& all = shapes();
     for (auto _ : state) {
@@ -85,20 +87,9 @@ void addForwardListKept(benchmark::State& state) {
             list.push_front(all[i]);
         }
         benchmark::DoNotOptimize(list);
-        kept.push_back(std::move(list));
-    }
-    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(addCount));
-}
-
-// The ordinary use for reference: each list is released at once, and the next one reuses its memory.
-void addForwardListReleased(benchmark::State& state) {
-    const std::vector<Shape*>& all = shapes();
-    for (auto _ : state) {
-        std::forward_list<Shape*> list;
-        for (std::size_t i = 0; i < addCount; ++i) {
-            list.push_front(all[i]);
+        if (keepNodes) {
+            kept.push_back(std::move(list));
         }
-        benchmark::DoNotOptimize(list);
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(addCount));
 }
@@ -108,7 +99,10 @@ void addForwardListReleased(benchmark::State& state) {
 BENCHMARK(walkListShapes)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(walkForwardList)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(addListShapes)->Iterations(addIterations)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(addForwardListKept)->Iterations(addIterations)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(addForwardListReleased)->Iterations(addIterations)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(addForwardList, kept, true)->Iterations(addIterations)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(addForwardList, released, false)
+    ->Iterations(addIterations)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 BENCHMARK_MAIN();
