@@ -3,25 +3,21 @@
 # main and nothing else of its own, and leaves exactly the nine operations of Complex unresolved.
 # Usage: check_complex_module.sh BUILD_DIR
 set -euo pipefail
-prefix=$(mktemp -d)
-trap 'rm -rf "$prefix"' EXIT
-cmake --install "$1" --prefix "$prefix" >/dev/null
+source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
+install_build "$1"
 object=$prefix/lib/complex-demo.o
-[ -f "$prefix/include/complex/complex.h" ] || { echo "include/complex/complex.h is not installed"; exit 1; }
-fail=0
+[ -f "$prefix/include/complex/complex.h" ] || fail "include/complex/complex.h is not installed"
 
 # Strong definitions must be main alone. Weak ones are inline code, allowed only where it is the
 # standard library's or the compiler's own (templates, placement new, the terminate helper).
 defined=$(nm -C --defined-only --extern-only "$object" | cut -d' ' -f2-)
 strong=$(grep -vE '^[WVwv] ' <<<"$defined" | cut -d' ' -f2- || true)
 if [ "$strong" != "main" ]; then
-    printf 'complex-demo.o should define main alone, it defines:\n%s\n' "$strong"
-    fail=1
+    fail "$(printf 'complex-demo.o should define main alone, it defines:\n%s' "$strong")"
 fi
 foreign='^(std::|__gnu_cxx::|DW\.ref\.|__clang_call_terminate$|operator new\(unsigned long, void\*\)$|operator delete\(void\*, void\*\)$)'
 if grep -E '^[WVwv] ' <<<"$defined" | cut -d' ' -f2- | grep -vE "$foreign"; then
-    echo "complex-demo.o defines inline code of its own (above)"
-    fail=1
+    fail "complex-demo.o defines inline code of its own (above)"
 fi
 
 expected='Complex::Complex()
@@ -36,8 +32,6 @@ operator<<(std::ostream&, Complex const&)'
 unresolved=$(nm -C --undefined-only "$object" | sed -E 's/^ *U //' | grep -E 'Complex' | sed -E 's/std::basic_ostream<char, std::char_traits<char> ?>/std::ostream/g' | LC_ALL=C sort -u)
 if [ "$unresolved" != "$(LC_ALL=C sort <<<"$expected")" ]; then
     diff <(LC_ALL=C sort <<<"$expected") <(echo "$unresolved") || true
-    echo "complex-demo.o should leave exactly the nine operations of Complex unresolved (diff above)"
-    fail=1
+    fail "complex-demo.o should leave exactly the nine operations of Complex unresolved (diff above)"
 fi
-[ "$fail" -eq 0 ] && echo "complex-demo.o defines main alone and needs the nine operations of Complex"
-exit "$fail"
+finish_checks "complex-demo.o defines main alone and needs the nine operations of Complex"

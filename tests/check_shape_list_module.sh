@@ -6,11 +6,9 @@
 set -euo pipefail
 build=$1 consumer=$2 cxx=$3
 shift 3
-prefix=$(mktemp -d)
-trap 'rm -rf "$prefix"' EXIT
-cmake --install "$build" --prefix "$prefix" >/dev/null
+source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
+install_build "$build"
 object=$prefix/lib/shape-list.o
-fail=0
 
 defined=$(nm -C --defined-only --extern-only "$object")
 required=(
@@ -29,21 +27,17 @@ required=(
 )
 for symbol in "${required[@]}"; do
     if ! cut -d' ' -f2- <<<"$defined" | grep -qxF "T $symbol"; then
-        echo "shape-list.o does not define: $symbol"
-        fail=1
+        fail "shape-list.o does not define: $symbol"
     fi
 done
 if grep -vE ' ListShapes::' <<<"$defined"; then
-    echo "shape-list.o defines symbols besides the list's own (above)"
-    fail=1
+    fail "shape-list.o defines symbols besides the list's own (above)"
 fi
 if nm -C --undefined-only "$object" | grep -E '\b(Shape|Circle|Triangle|Rect)\b'; then
-    echo "shape-list.o refers to the shape classes (above)"
-    fail=1
+    fail "shape-list.o refers to the shape classes (above)"
 fi
 
-"$cxx" -std=c++17 "$@" -I"$prefix/include" "$consumer" "$object" -o "$prefix/consumer"
-output=$("$prefix/consumer")
-echo "$output"
-[ "$output" = "walked 4 shapes" ] || fail=1
-exit "$fail"
+"$cxx" -std=c++17 "$@" -I"$prefix/include" "$consumer" "$object" -o "$scratch/consumer"
+output=$("$scratch/consumer")
+[ "$output" = "walked 4 shapes" ] || fail "the consumer of shape-list.o printed: $output"
+finish_checks "shape-list.o defines the list's operations alone, and a program of its own links it with $cxx"

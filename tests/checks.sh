@@ -1,8 +1,14 @@
-# Shared by the end-to-end check scripts: a scratch directory removed at exit, and a tally of
-# failed checks that finish_checks turns into the exit status.
+# Shared by the check scripts: a scratch directory removed at exit, an install of the build into
+# it, and a tally of failed checks that finish_checks turns into the exit status.
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 failures=0
+
+# Installs the build tree given into a prefix under the scratch directory, named by $prefix.
+install_build() {
+    prefix=$scratch/prefix
+    cmake --install "$1" --prefix "$prefix" >/dev/null
+}
 
 # Reports one failed check and goes on with the next.
 fail() {
