@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <complex>
 #include <iomanip>
 #include <locale>
@@ -23,7 +24,8 @@ TEST(SampleComplex, PrintsTheSameTextAsStdComplex) {
         double re;
         double im;
     };
-    const Case values[] = {{0.0, 0.0}, {2.0, 0.0}, {1.0, 2.0}, {-1.5, 0.25}, {1e21, -3e-7}, {1.0 / 3.0, 2.0 / 3.0}};
+    const std::array<Case, 6> values = {
+        {{0.0, 0.0}, {2.0, 0.0}, {1.0, 2.0}, {-1.5, 0.25}, {1e21, -3e-7}, {1.0 / 3.0, 2.0 / 3.0}}};
     const auto plain = [](std::ostream&) {};
     const auto precise = [](std::ostream& out) { out << std::setprecision(12); };
     const auto fixed = [](std::ostream& out) { out << std::fixed << std::setprecision(2); };

@@ -16,7 +16,7 @@ Shape* tag(unsigned char* slot) {
 } // namespace
 
 int main() {
-    unsigned char storage[3] = {};
+    std::array<unsigned char, 3> storage{};
     ListShapes list;
     if (list.begin() != list.end() || *list.begin() != nullptr) {
         std::puts("a new list is not empty");
@@ -27,7 +27,7 @@ int main() {
     }
     list.addShape(nullptr);
 
-    const std::array<Shape*, 4> expected = {nullptr, tag(&storage[2]), tag(&storage[1]), tag(&storage[0])};
+    const std::array<Shape*, 4> expected = {nullptr, tag(&storage.at(2)), tag(&storage.at(1)), tag(&storage.at(0))};
     std::size_t position = 0;
     // cppcheck-suppress postfixOperator ; both increments are part of the interface being linked
     for (ListShapes::Iterator it = list.begin(); it != list.end(); it++) {

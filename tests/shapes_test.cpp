@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -190,10 +191,13 @@ TEST(ShapeOverflow, ResultsWrapToThirtyTwoBitsLikeMachineArithmetic) {
         std::int32_t factor;
         const char* expectedLine;
     };
-    const Case cases[] = {
-        {INT_MAX, 2, "    rr = -2"},  {INT_MIN, -1, "    rr = -2147483648"},  {INT_MIN, 2, "    rr = 0"},
-        {65536, 65536, "    rr = 0"}, {46341, 46341, "    rr = -2147479015"},
-    };
+    const std::array<Case, 5> cases = {{
+        {INT_MAX, 2, "    rr = -2"},
+        {INT_MIN, -1, "    rr = -2147483648"},
+        {INT_MIN, 2, "    rr = 0"},
+        {65536, 65536, "    rr = 0"},
+        {46341, 46341, "    rr = -2147479015"},
+    }};
     for (const Case& c : cases) {
         Circle circle(0, 0, c.value);
         const std::string text = captured([&] { circle.resize(c.factor); });
