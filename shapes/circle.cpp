@@ -1,23 +1,29 @@
 #include "circle.h"
 
+#include "fields.h"
+
+#include <iostream>
+
 Circle::Circle(std::int32_t xPos, std::int32_t yPos, std::int32_t radius) : Shape(xPos, yPos), r(radius) {}
 
 void Circle::draw() {
-    writeHeader("Circle::draw() called");
-    writeAllFields();
+    std::cout << "Circle::draw() called" << std::endl;
+    writeFields();
 }
 
 void Circle::resize(std::int32_t factor) {
-    writeHeader("Circle::resize() called");
-    r = wrappingMul(r, factor);
-    writeAllFields();
+    std::cout << "Circle::resize() called" << std::endl;
+    r = fields::wrappingMul(r, factor);
+    writeFields();
 }
 
 void Circle::rotate(std::int32_t /*angle*/) {
-    writeHeader("Circle::rotate() called");
-    writeAllFields();
+    std::cout << "Circle::rotate() called" << std::endl;
+    writeFields();
 }
 
-void Circle::writeAllFields() const {
-    writeFields({{"    rr", r}});
+void Circle::writeFields() const {
+    fields::writeLine("    xx", x);
+    fields::writeLine("    yy", y);
+    fields::writeLine("    rr", r);
 }

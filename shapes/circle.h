@@ -13,8 +13,8 @@ public:
     void rotate(std::int32_t angle) override;
 
 private:
-    // Writes the position and size lines of a report.
-    void writeAllFields() const;
+    // Writes the field lines of a report: the position, then the size fields.
+    void writeFields() const;
 
     std::int32_t r;
 };

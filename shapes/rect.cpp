@@ -1,25 +1,32 @@
 #include "rect.h"
 
+#include "fields.h"
+
+#include <iostream>
+
 Rect::Rect(std::int32_t xPos, std::int32_t yPos, std::int32_t sizeA, std::int32_t sizeB)
     : Shape(xPos, yPos), a(sizeA), b(sizeB) {}
 
 void Rect::draw() {
-    writeHeader("Rect::draw() called");
-    writeAllFields();
+    std::cout << "Rect::draw() called" << std::endl;
+    writeFields();
 }
 
 void Rect::resize(std::int32_t factor) {
-    writeHeader("Rect::resize() called");
-    a = wrappingMul(a, factor);
-    b = wrappingMul(b, factor);
-    writeAllFields();
+    std::cout << "Rect::resize() called" << std::endl;
+    a = fields::wrappingMul(a, factor);
+    b = fields::wrappingMul(b, factor);
+    writeFields();
 }
 
 void Rect::rotate(std::int32_t /*angle*/) {
-    writeHeader("Rect::rotate() called");
-    writeAllFields();
+    std::cout << "Rect::rotate() called" << std::endl;
+    writeFields();
 }
 
-void Rect::writeAllFields() const {
-    writeFields({{"    aa", a}, {"    bb", b}});
+void Rect::writeFields() const {
+    fields::writeLine("    xx", x);
+    fields::writeLine("    yy", y);
+    fields::writeLine("    aa", a);
+    fields::writeLine("    bb", b);
 }

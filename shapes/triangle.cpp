@@ -1,25 +1,32 @@
 #include "triangle.h"
 
+#include "fields.h"
+
+#include <iostream>
+
 Triangle::Triangle(std::int32_t xPos, std::int32_t yPos, std::int32_t sizeA, std::int32_t sizeB)
     : Shape(xPos, yPos), a(sizeA), b(sizeB) {}
 
 void Triangle::draw() {
-    writeHeader("Triangle::draw() called");
-    writeAllFields();
+    std::cout << "Triangle::draw() called" << std::endl;
+    writeFields();
 }
 
 void Triangle::resize(std::int32_t factor) {
-    writeHeader("Triangle::resize() called");
-    a = wrappingMul(a, factor);
-    b = wrappingMul(b, factor);
-    writeAllFields();
+    std::cout << "Triangle::resize() called" << std::endl;
+    a = fields::wrappingMul(a, factor);
+    b = fields::wrappingMul(b, factor);
+    writeFields();
 }
 
 void Triangle::rotate(std::int32_t /*angle*/) {
-    writeHeader("Triangle::rotate() called");
-    writeAllFields();
+    std::cout << "Triangle::rotate() called" << std::endl;
+    writeFields();
 }
 
-void Triangle::writeAllFields() const {
-    writeFields({{"    aa", a}, {"    bb", b}});
+void Triangle::writeFields() const {
+    fields::writeLine("    xx", x);
+    fields::writeLine("    yy", y);
+    fields::writeLine("    aa", a);
+    fields::writeLine("    bb", b);
 }
