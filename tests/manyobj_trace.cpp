@@ -1,0 +1,122 @@
+// A tracing implementation of ManyObj, linked with the unchanged counter-demo driver. It behaves
+// and writes exactly like the real class, and reports on standard error every construction and
+// destruction: the object's number, its index, whether it lives on the free store, and where
+// standard output stands before and after the operation (bytes produced and bytes written).
+#include "manyobj.h"
+#include "output_position.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <map>
+#include <new>
+#include <string>
+
+namespace {
+
+// The blocks of ManyObj size that operator new has handed out and not yet taken back.
+std::array<void*, 16> freeStoreObjects{};
+
+std::map<const ManyObj*, int> ids;
+int nextId = 1;
+
+// Tells whether the object lives in a block of the free store.
+bool onFreeStore(const void* object) {
+    for (void* block : freeStoreObjects) {
+        if (block == object) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Notes where standard output stands when an operation begins.
+struct Before {
+    long produced = output_position::produced();
+    long written = output_position::written();
+};
+
+// Writes one report line: what happened, the object's index, and the output positions around it.
+void report(const std::string& what, std::int32_t index, const Before& before) {
+    std::fprintf(stderr, "%s index %d produced %ld %ld written %ld %ld\n", what.c_str(), static_cast<int>(index),
+                 before.produced, output_position::produced(), before.written, output_position::written());
+}
+
+// Returns the object's number as "#N".
+std::string id(const ManyObj* object) {
+    return "#" + std::to_string(ids.at(object));
+}
+
+// Returns where the object lives.
+const char* storage(const ManyObj* object) {
+    return onFreeStore(object) ? "free-store" : "automatic";
+}
+
+} // namespace
+
+// Allocates like the standard operator new and remembers the blocks that can hold a ManyObj.
+void* operator new(std::size_t size) {
+    void* block = std::malloc(size == 0 ? 1 : size); // NOLINT(cppcoreguidelines-no-malloc): operator new itself
+    if (block == nullptr) {
+        throw std::bad_alloc();
+    }
+    if (size == sizeof(ManyObj)) {
+        for (void*& slot : freeStoreObjects) {
+            if (slot == nullptr) {
+                slot = block;
+                break;
+            }
+        }
+    }
+    return block;
+}
+
+// Releases like the standard operator delete and forgets the block.
+void operator delete(void* block) noexcept {
+    for (void*& slot : freeStoreObjects) {
+        if (slot == block) {
+            slot = nullptr;
+        }
+    }
+    std::free(block); // NOLINT(cppcoreguidelines-no-malloc): operator delete itself
+}
+
+// Releases a block whose size the caller knows, as the unsized form does.
+void operator delete(void* block, std::size_t /*size*/) noexcept {
+    ::operator delete(block);
+}
+
+std::int32_t ManyObj::count = 0;
+
+ManyObj::ManyObj() : index(count) {
+    const Before before;
+    ++count;
+    ids[this] = nextId++;
+    report("new " + id(this) + " " + storage(this), index, before);
+}
+
+ManyObj::ManyObj(const ManyObj& source) : index(source.index) {
+    const Before before;
+    ++count;
+    std::cout << "copy constructor called\n";
+    ids[this] = nextId++;
+    report("copy " + id(this) + " " + storage(this) + " of " + id(&source), index, before);
+}
+
+ManyObj::~ManyObj() {
+    const Before before;
+    std::cout << "destructor called\n";
+    --count;
+    report("end " + id(this), index, before);
+    ids.erase(this);
+}
+
+std::int32_t ManyObj::getIndex() { // NOLINT(readability-make-member-function-const): as the real class
+    return index;
+}
+
+std::int32_t ManyObj::howMany() {
+    return count;
+}
