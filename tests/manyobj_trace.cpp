@@ -5,6 +5,7 @@
 #include "manyobj.h"
 #include "output_position.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdio>
@@ -24,12 +25,8 @@ int nextId = 1;
 
 // Tells whether the object lives in a block of the free store.
 bool onFreeStore(const void* object) {
-    for (void* block : freeStoreObjects) {
-        if (block == object) {
-            return true;
-        }
-    }
-    return false;
+    return std::any_of(freeStoreObjects.begin(), freeStoreObjects.end(),
+                       [object](const void* block) { return block == object; });
 }
 
 // Notes where standard output stands when an operation begins.
@@ -63,11 +60,9 @@ void* operator new(std::size_t size) {
         throw std::bad_alloc();
     }
     if (size == sizeof(ManyObj)) {
-        for (void*& slot : freeStoreObjects) {
-            if (slot == nullptr) {
-                slot = block;
-                break;
-            }
+        auto* const free = std::find(freeStoreObjects.begin(), freeStoreObjects.end(), nullptr);
+        if (free != freeStoreObjects.end()) {
+            *free = block;
         }
     }
     return block;
@@ -75,11 +70,7 @@ void* operator new(std::size_t size) {
 
 // Releases like the standard operator delete and forgets the block.
 void operator delete(void* block) noexcept {
-    for (void*& slot : freeStoreObjects) {
-        if (slot == block) {
-            slot = nullptr;
-        }
-    }
+    std::replace(freeStoreObjects.begin(), freeStoreObjects.end(), block, static_cast<void*>(nullptr));
     std::free(block); // NOLINT(cppcoreguidelines-no-malloc): operator delete itself
 }
 

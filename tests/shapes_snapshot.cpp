@@ -71,7 +71,7 @@ std::string describe(Shape* shape) {
         std::string equals;
         std::string value;
         words >> label >> equals >> value;
-        fields += " " + label + "=" + value;
+        fields.append(" ").append(label).append("=").append(value);
     }
     return fields;
 }
