@@ -15,7 +15,10 @@ if [ ! -x "$compiler" ] && ! command -v "$compiler" >/dev/null 2>&1; then
 fi
 command -v python3 >/dev/null 2>&1 || { echo "FAIL: python3 not found (Debian package python3)"; exit 1; }
 command -v readelf >/dev/null 2>&1 || { echo "FAIL: readelf not found (Debian package binutils)"; exit 1; }
-python3 "$tools/facts.py" layout --cxx "$compiler" --probe "$probe" --include "$include" >"$scratch/layout"
+if ! python3 "$tools/facts.py" layout --cxx "$compiler" --probe "$probe" --include "$include" >"$scratch/layout"; then
+    echo "FAIL: the layout cannot be measured with $compiler (above)"
+    exit 1
+fi
 
 # Prints the fields of a class in memory order, or "overlap" where two of them share bytes.
 fields_of() {

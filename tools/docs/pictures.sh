@@ -24,7 +24,10 @@ fi
 
 rm -rf "$work"
 mkdir -p "$work"
-python3 "$tools/facts.py" all --out "$work/facts" "$@"
+if ! python3 "$tools/facts.py" all --out "$work/facts" "$@"; then
+    echo "FAIL: the facts cannot be measured (above)"
+    exit 1
+fi
 
 if [ "$mode" = update ]; then
     mkdir -p "$docs/facts"
