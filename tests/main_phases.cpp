@@ -9,10 +9,10 @@
 int objectdemos_traced_main();
 
 int main() {
-    std::fprintf(stderr, "main begins produced %ld written %ld\n", output_position::produced(),
+    std::fprintf(stderr, "main begins produced %lld written %lld\n", output_position::produced(),
                  output_position::written());
     const int status = objectdemos_traced_main();
-    std::fprintf(stderr, "main returns produced %ld written %ld\n", output_position::produced(),
+    std::fprintf(stderr, "main returns produced %lld written %lld\n", output_position::produced(),
                  output_position::written());
     return status;
 }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cinttypes>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -31,13 +32,13 @@ bool onFreeStore(const void* object) {
 
 // Notes where standard output stands when an operation begins.
 struct Before {
-    long produced = output_position::produced();
-    long written = output_position::written();
+    long long produced = output_position::produced();
+    long long written = output_position::written();
 };
 
 // Writes one report line: what happened, the object's index, and the output positions around it.
 void report(const std::string& what, std::int32_t index, const Before& before) {
-    std::fprintf(stderr, "%s index %d produced %ld %ld written %ld %ld\n", what.c_str(), static_cast<int>(index),
+    std::fprintf(stderr, "%s index %" PRId32 " produced %lld %lld written %lld %lld\n", what.c_str(), index,
                  before.produced, output_position::produced(), before.written, output_position::written());
 }
 
@@ -68,11 +69,20 @@ void* operator new(std::size_t size) {
     return block;
 }
 
+// GCC takes the free of this replacement operator delete for one of a block from the standard
+// operator new once it inlines the delete expressions of the driver; the block comes from malloc.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
 // Releases like the standard operator delete and forgets the block.
 void operator delete(void* block) noexcept {
     std::replace(freeStoreObjects.begin(), freeStoreObjects.end(), block, static_cast<void*>(nullptr));
     std::free(block); // NOLINT(cppcoreguidelines-no-malloc): operator delete itself
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 // Releases a block whose size the caller knows, as the unsized form does.
 void operator delete(void* block, std::size_t /*size*/) noexcept {

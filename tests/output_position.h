@@ -11,13 +11,13 @@
 namespace output_position {
 
 // Returns the bytes the program has put into standard output so far, written or still buffered.
-inline long produced() {
-    return std::ftell(stdout);
+inline long long produced() {
+    return static_cast<long long>(std::ftell(stdout));
 }
 
 // Returns the bytes that write(2) calls have passed to standard output so far.
-inline long written() {
-    return static_cast<long>(lseek(STDOUT_FILENO, 0, SEEK_CUR));
+inline long long written() {
+    return static_cast<long long>(lseek(STDOUT_FILENO, 0, SEEK_CUR));
 }
 
 } // namespace output_position
