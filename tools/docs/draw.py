@@ -77,7 +77,7 @@ def row(*cells):
 # --- shapes-layout ------------------------------------------------------------------------------
 
 def shapes_layout(facts):
-    """Draws each picture class's object, byte by byte, and its vtable, with the vptr pointing at it."""
+    """Draws a Circle and a Rect field by field, and their vtables, each vptr pointing at its vtable."""
     sizes, fields, slots, plain = {}, {}, {}, {}
     for line in facts:
         words = line.split()
@@ -97,7 +97,8 @@ def shapes_layout(facts):
         end = 0
         for offset, size, field, owner in fields[name]:
             if offset > end:
-                rows.append(row(cell(str(end)), cell(str(offset - end)), cell("(padding)", italic=True)))
+                rows.append(row(cell(str(end), align="right"), cell(str(offset - end), align="right"),
+                                cell("(padding)", italic=True)))
             what = field + (f" (from {owner})" if owner != name else "")
             if field == "vptr":
                 what += ": the vtable's address"
@@ -106,7 +107,7 @@ def shapes_layout(facts):
             end = offset + size
         if sizes[name] > end:
             rows.append(row(cell(str(end), align="right"), cell(str(sizes[name] - end), align="right"),
-                            cell("(padding, to the alignment of the vptr)", italic=True)))
+                            cell(f"(padding: the size is a multiple of the vptr's {vptr_size})", italic=True)))
         body += f"  {name}_object [label={table(rows)}];\n"
 
         rows = [row(cell(f"the vtable of {name}", HEAD, span=3, align="center", bold=True)),
@@ -116,11 +117,18 @@ def shapes_layout(facts):
                             cell(f"+{slot * vptr_size}", align="right"), cell(function, font=MONO)))
         body += f"  {name}_vtable [label={table(rows)}];\n"
         body += f"  {name}_object:vptr:e -> {name}_vtable:slot0:w;\n"
-    nonvirtual = sorted({f for f in plain.get("Shape", []) if not f.split("::")[1].startswith("~")})
-    destructors = [f for name in slots for _, f in slots[name] if "::~" in f]
-    notes = [f"{len(slots['Shape'])} virtual slots in every shape class, in the order they are declared in Shape."]
-    notes.append("No destructor slot: no class declares a destructor." if not destructors
-                 else "Destructor slots: " + ", ".join(destructors))
+    nonvirtual = sorted({f for f in plain.get("Shape", []) if "::~" not in f})
+    virtual_destructors = sorted({f for name in slots for _, f in slots[name] if "::~" in f})
+    plain_destructors = sorted({f for name in plain for f in plain[name] if "::~" in f})
+    counts = sorted({len(slots[name]) for name in slots})
+    notes = [f"{counts[0]} virtual slots in every shape class, in the order in which Shape declares them."
+             if len(counts) == 1 else "Virtual slots per class: " + ", ".join(f"{n} {len(slots[n])}" for n in slots)]
+    if virtual_destructors:
+        notes.append("Destructor slots: " + ", ".join(virtual_destructors))
+    elif plain_destructors:
+        notes.append("No destructor slot: " + ", ".join(plain_destructors) + " not virtual.")
+    else:
+        notes.append("No destructor slot: no class declares a destructor.")
     notes += [f"{f} is not virtual: it has no slot, and a call of it is bound when compiled." for f in nonvirtual]
     body += f"  notes [label={table([row(cell(text, NOTE)) for text in notes])}];\n"
     # Circle above Rect, the notes below both vtables.
@@ -291,12 +299,14 @@ def singleton_phases(facts):
     starts = line_starts(lines)
     phases = ["static initialisation, before main", "main", "static destruction, after main returns"]
 
-    def phase_of(produced_by, written_by):
-        if produced_by <= marks["begins"][0 if not written_by else 1]:
+    def phase_of(position, kind):
+        """Returns the phase in which the output reached the position; kind 0 counts bytes
+        produced, kind 1 bytes written."""
+        if position <= marks["begins"][kind]:
             return 0
-        return 1 if produced_by <= marks["returns"][0 if not written_by else 1] else 2
+        return 1 if position <= marks["returns"][kind] else 2
 
-    line_phase = [phase_of(starts[i + 1], False) for i in range(len(lines))]
+    line_phase = [phase_of(starts[i + 1], 0) for i in range(len(lines))]
     write_ends, position = [], 0
     for size in writes:
         position += size
@@ -313,7 +323,7 @@ def singleton_phases(facts):
         cells += [cell(str(i + 1), align="right"), cell(text, font=MONO)]
         if i == 0 or line_write[i] != line_write[i - 1]:
             w = line_write[i]
-            made = phases[phase_of(write_ends[w], True)].split(",")[0]
+            made = phases[phase_of(write_ends[w], 1)].split(",")[0]
             cells.append(cell(f"write {w + 1}: {writes[w]} bytes, made in {made}", ALIVE,
                               rowspan=line_write.count(w)))
         rows.append(row(*cells))
