@@ -50,8 +50,11 @@ for class in Shape Circle Triangle Rect; do
     got=$(slots_of "$class")
     [ "$got" = "$want" ] || fail "$class: virtual slots are ($got), expected exactly ($want)"
 done
-if grep -E '^slot .*::~' "$scratch/layout"; then
-    fail "a destructor has a virtual slot (above)"
+if grep -E '^(slot|virtual-without-slot) .*::~' "$scratch/layout"; then
+    fail "a destructor is virtual (above), so the vtables hold destructor slots"
+fi
+if grep -E '^virtual-without-slot ' "$scratch/layout"; then
+    fail "virtual functions without a slot number (above)"
 fi
 grep -qx 'nonvirtual Shape Shape::move' "$scratch/layout" || fail "Shape::move is not a declared non-virtual function"
 

@@ -78,7 +78,7 @@ def row(*cells):
 
 def shapes_layout(facts):
     """Draws a Circle and a Rect field by field, and their vtables, each vptr pointing at its vtable."""
-    sizes, fields, slots, plain = {}, {}, {}, {}
+    sizes, fields, slots, plain, unslotted = {}, {}, {}, {}, {}
     for line in facts:
         words = line.split()
         if words[0] == "class":
@@ -89,6 +89,8 @@ def shapes_layout(facts):
             slots.setdefault(words[1], []).append((int(words[2]), words[3]))
         elif words[0] == "nonvirtual":
             plain.setdefault(words[1], []).append(words[2])
+        elif words[0] == "virtual-without-slot":
+            unslotted.setdefault(words[1], []).append(words[2])
     body = ""
     for name in ("Circle", "Rect"):
         vptr_size = next(size for _, size, field, _ in fields[name] if field == "vptr")
@@ -118,13 +120,14 @@ def shapes_layout(facts):
         body += f"  {name}_vtable [label={table(rows)}];\n"
         body += f"  {name}_object:vptr:e -> {name}_vtable:slot0:w;\n"
     nonvirtual = sorted({f for f in plain.get("Shape", []) if "::~" not in f})
-    virtual_destructors = sorted({f for name in slots for _, f in slots[name] if "::~" in f})
+    virtual_destructors = sorted({f for name in slots for _, f in slots[name] if "::~" in f}
+                                 | {f for name in unslotted for f in unslotted[name] if "::~" in f})
     plain_destructors = sorted({f for name in plain for f in plain[name] if "::~" in f})
     counts = sorted({len(slots[name]) for name in slots})
     notes = [f"{counts[0]} virtual slots in every shape class, in the order in which Shape declares them."
              if len(counts) == 1 else "Virtual slots per class: " + ", ".join(f"{n} {len(slots[n])}" for n in slots)]
     if virtual_destructors:
-        notes.append("Destructor slots: " + ", ".join(virtual_destructors))
+        notes.append("Virtual destructors, with slots of their own: " + ", ".join(virtual_destructors))
     elif plain_destructors:
         notes.append("No destructor slot: " + ", ".join(plain_destructors) + " not virtual.")
     else:

@@ -131,7 +131,8 @@ def measure_layout(cxx, probe, include_dirs):
                        type_size(by_offset, attr_ref(child, "DW_AT_type"), pointer_size), name, inherited_from)
 
     def functions(die):
-        """Yields (slot or None, class, name) for the member functions of the class and its bases."""
+        """Yields (virtual, slot or None, class, name) for the member functions of the class and its
+        bases. GCC gives a virtual destructor no slot number: it takes two slots of its own."""
         for child in die["children"]:
             if child["tag"] == "DW_TAG_inheritance":
                 yield from functions(by_offset[attr_ref(child, "DW_AT_type")])
@@ -139,7 +140,7 @@ def measure_layout(cxx, probe, include_dirs):
                 slot = None
                 if "DW_AT_vtable_elem_location" in child["attrs"]:
                     slot = attr_int(child, "DW_AT_vtable_elem_location")
-                yield slot, attr_name(die), attr_name(child)
+                yield "DW_AT_virtuality" in child["attrs"], slot, attr_name(die), attr_name(child)
 
     lines = []
     for name in LAYOUT_CLASSES:
@@ -147,18 +148,18 @@ def measure_layout(cxx, probe, include_dirs):
         lines.append(f"class {name} size {attr_int(die, 'DW_AT_byte_size')}")
         for offset, size, field, owner in sorted(fields(die, 0, name)):
             lines.append(f"field {name} {field} offset {offset} size {size} declared-in {owner}")
-        slots = {}
-        plain = []
+        slots, unslotted, plain = {}, [], []
         # Bases come first, so a subclass's overrider replaces the base's entry in its slot.
-        for slot, owner, function in functions(die):
+        for virtual, slot, owner, function in functions(die):
             if slot is not None:
                 slots[slot] = f"{owner}::{function}"
+            elif virtual:
+                unslotted.append(f"{owner}::{function}")
             elif function != owner:
                 plain.append(f"{owner}::{function}")
-        for slot in sorted(slots):
-            lines.append(f"slot {name} {slot} {slots[slot]}")
-        for function in plain:
-            lines.append(f"nonvirtual {name} {function}")
+        lines += [f"slot {name} {slot} {slots[slot]}" for slot in sorted(slots)]
+        lines += [f"virtual-without-slot {name} {function}" for function in unslotted]
+        lines += [f"nonvirtual {name} {function}" for function in plain]
     return lines
 
 
