@@ -1,16 +1,21 @@
 #!/usr/bin/env bash
 # Installs the build into a scratch prefix and checks with nm that lib/complex-demo.o defines
-# main and nothing else of its own, and leaves exactly the nine operations of Complex unresolved.
-# Usage: check_complex_module.sh BUILD_DIR
+# main and nothing else of its own, and leaves exactly the nine operations of Complex unresolved,
+# and with readelf that main is there as machine code. Given an implementation of Complex, it
+# then links the object with it by a plain link by CXX and compares what the program prints.
+# Usage: check_complex_module.sh BUILD_DIR [COMPLEX_SOURCE EXPECTED_OUTPUT CXX [FLAGS...]]
+# NM and READELF name the tools to use (nm and readelf by default).
 set -euo pipefail
+build=$1
+shift
 source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
-install_build "$1"
+install_build "$build"
 object=$prefix/lib/complex-demo.o
 [ -f "$prefix/include/complex/complex.h" ] || fail "include/complex/complex.h is not installed"
 
 # Strong definitions must be main alone. Weak ones are inline code, allowed only where it is the
 # standard library's or the compiler's own (templates, placement new, the terminate helper).
-defined=$(nm -C --defined-only --extern-only "$object" | cut -d' ' -f2-)
+defined=$("${NM:-nm}" -C --defined-only --extern-only "$object" | cut -d' ' -f2-)
 strong=$(grep -vE '^[WVwv] ' <<<"$defined" | cut -d' ' -f2- || true)
 if [ "$strong" != "main" ]; then
     fail "$(printf 'complex-demo.o should define main alone, it defines:\n%s' "$strong")"
@@ -29,9 +34,21 @@ Complex::operator=(Complex const&)
 Complex::~Complex()
 operator+(Complex const&, Complex const&)
 operator<<(std::ostream&, Complex const&)'
-unresolved=$(nm -C --undefined-only "$object" | sed -E 's/^ *U //' | grep -E 'Complex' | sed -E 's/std::basic_ostream<char, std::char_traits<char> ?>/std::ostream/g' | LC_ALL=C sort -u)
+unresolved=$("${NM:-nm}" -C --undefined-only "$object" | sed -E 's/^ *U //' | grep -E 'Complex' | sed -E 's/std::basic_ostream<char, std::char_traits<char> ?>/std::ostream/g' | LC_ALL=C sort -u)
 if [ "$unresolved" != "$(LC_ALL=C sort <<<"$expected")" ]; then
     diff <(LC_ALL=C sort <<<"$expected") <(echo "$unresolved") || true
     fail "complex-demo.o should leave exactly the nine operations of Complex unresolved (diff above)"
 fi
-finish_checks "complex-demo.o defines main alone and needs the nine operations of Complex"
+code=$(machine_code_functions "$object") || fail "complex-demo.o cannot be read as an ELF object"
+grep -qxF main <<<"$code" || fail "complex-demo.o holds no machine code for main"
+
+linked=
+if [ "$#" -ne 0 ]; then
+    sample=$1 expected_output=$2 cxx=$3
+    shift 3
+    "$cxx" -std=c++17 "$@" -I"$prefix/include" "$sample" "$object" -o "$scratch/complex-demo"
+    "$scratch/complex-demo" >"$scratch/out"
+    diff "$expected_output" "$scratch/out" || fail "complex-demo.o linked by $cxx printed the wrong lines (diff above)"
+    linked=", and a plain link by $cxx runs"
+fi
+finish_checks "complex-demo.o defines main alone and needs the nine operations of Complex$linked"
