@@ -13,16 +13,39 @@ install_build "$build"
 object=$prefix/lib/complex-demo.o
 [ -f "$prefix/include/complex/complex.h" ] || fail "include/complex/complex.h is not installed"
 
-# Strong definitions must be main alone. Weak ones are inline code, allowed only where it is the
-# standard library's or the compiler's own (templates, placement new, the terminate helper).
+# Succeeds when the weak symbol given is type information that clang's -fsanitize=function adds
+# for the type of each function it instruments ("typeinfo for void (char const*)"). It is the
+# compiler's own only while the function type names fundamental and standard types alone: a type
+# of the module's own in it would make it a definition of the module's own.
+sanitizer_typeinfo() {
+    local type word
+    type=$(sed -nE 's/^typeinfo (name )?for (.*\)( noexcept)?)$/\2/p' <<<"$1")
+    [ -n "$type" ] || return 1
+    for word in $(grep -oE '[A-Za-z_][A-Za-z0-9_]*(::[A-Za-z_][A-Za-z0-9_]*)*' <<<"$type"); do
+        case $word in
+            std::* | void | bool | char | wchar_t | char8_t | char16_t | char32_t | signed | unsigned | short | int | \
+                long | float | double | const | volatile | noexcept) ;;
+            *) return 1 ;;
+        esac
+    done
+}
+
+# Strong definitions must be main alone. Weak ones are inline code or data, allowed only where it
+# is the standard library's or the compiler's own (templates, placement new, the terminate helper,
+# the sanitizer's type information).
 defined=$("${NM:-nm}" -C --defined-only --extern-only "$object" | cut -d' ' -f2-)
 strong=$(grep -vE '^[WVwv] ' <<<"$defined" | cut -d' ' -f2- || true)
 if [ "$strong" != "main" ]; then
     fail "$(printf 'complex-demo.o should define main alone, it defines:\n%s' "$strong")"
 fi
 foreign='^(std::|__gnu_cxx::|DW\.ref\.|__clang_call_terminate$|operator new\(unsigned long, void\*\)$|operator delete\(void\*, void\*\)$)'
-if grep -E '^[WVwv] ' <<<"$defined" | cut -d' ' -f2- | grep -vE "$foreign"; then
-    fail "complex-demo.o defines inline code of its own (above)"
+own=
+while IFS= read -r symbol; do
+    sanitizer_typeinfo "$symbol" || own+="$symbol"$'\n'
+done < <(grep -E '^[WVwv] ' <<<"$defined" | cut -d' ' -f2- | grep -vE "$foreign" || true)
+if [ -n "$own" ]; then
+    printf '%s' "$own"
+    fail "complex-demo.o defines inline code or data of its own (above)"
 fi
 
 expected='Complex::Complex()
