@@ -23,7 +23,7 @@ check_flags() {
         fail "objectdemos-$module gives other flags than -IINCLUDEDIR OBJECT: $*"
         return
     fi
-    include=$(realpath -m "${1#-I}") object=$(realpath -m "$2")
+    include=$(realpath -m -- "${1#-I}") object=$(realpath -m -- "$2")
     [ "$include" = "$moved/include" ] || fail "objectdemos-$module gives the include directory $include"
     [ "$object" = "$moved/$libdir/$module.o" ] || fail "objectdemos-$module gives the object file $object"
 }
