@@ -24,3 +24,28 @@ finish_checks() {
     fi
     echo "$*"
 }
+
+# Prints the demangled name of every global or weak function that the object file given holds
+# as machine code: a sized function symbol in an executable section. readelf reads the ELF tables
+# alone, never through an LTO plugin, so GCC's intermediate code without a fat object's machine
+# code lists nothing, and clang's bitcode is no ELF file at all and fails.
+machine_code_functions() {
+    local tables
+    tables=$("${READELF:-readelf}" -SsW -C "$1") || return 1
+    awk '
+        /^ *\[ *[0-9]+\]/ {
+            line = $0
+            sub(/^ *\[ */, "", line)
+            index_end = index(line, "]")
+            number = substr(line, 1, index_end - 1)
+            split(substr(line, index_end + 1), field, " ")
+            # Name Type Address Offset Size EntSize [Flags] Link Info Align: flags may be empty.
+            if (length(field) == 10 && field[7] ~ /X/) executable[number] = 1
+            next
+        }
+        /^ *[0-9]+: / && $4 == "FUNC" && ($5 == "GLOBAL" || $5 == "WEAK") && $3 > 0 && ($7 in executable) {
+            name = $8
+            for (i = 9; i <= NF; i++) name = name " " $i
+            print name
+        }' <<<"$tables"
+}
