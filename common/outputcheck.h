@@ -4,7 +4,8 @@
 // program's last write to standard output is done, a failed write makes it print
 // "PROGRAM: write error: REASON" on standard error and end with status 1.
 //
-// Everything here has internal linkage, so a module that includes this header defines none of it.
+// Everything here has internal linkage: each module that includes this header defines its own
+// copy of all of it and exports none of it.
 
 #include <array>
 #include <cerrno>

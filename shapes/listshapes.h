@@ -3,8 +3,9 @@
 class Shape;
 
 // A singly linked list of shape pointers; the newest shape comes first.
-// The list owns its nodes, which live as long as the program, and never owns the shapes.
-// A copy of a list shares its nodes; shapes added to one copy afterwards stay out of the other.
+// The list allocates one node per shape and never releases a node: nodes live as long as the
+// program, and nothing frees them. It never owns the shapes. A copy of a list shares its
+// nodes; shapes added to one copy afterwards stay out of the other.
 class ListShapes {
     struct Elem;
 

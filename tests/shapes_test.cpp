@@ -22,7 +22,7 @@ std::size_t allocationCount = 0;
 bool failNextAllocation = false;
 } // namespace
 
-// NOLINTBEGIN(cppcoreguidelines-no-malloc,cppcoreguidelines-owning-memory): a counting free store
+// NOLINTBEGIN(cppcoreguidelines-no-malloc): a counting free store
 void* operator new(std::size_t size) {
     if (failNextAllocation) {
         failNextAllocation = false;
@@ -50,7 +50,7 @@ void operator delete(void* memory, std::size_t /*size*/) noexcept {
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
 #endif
-// NOLINTEND(cppcoreguidelines-no-malloc,cppcoreguidelines-owning-memory)
+// NOLINTEND(cppcoreguidelines-no-malloc)
 
 namespace {
 
