@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstddef>
+#include <iterator>
+
 class Shape;
 
 // A singly linked list of shape pointers; the newest shape comes first.
@@ -33,9 +36,17 @@ private:
     Elem* head = nullptr;
 
 public:
-    // A forward iterator over the shapes of a list.
+    // An input iterator over the shapes of a list. It is not a forward iterator: operator*
+    // yields the stored pointer by value, not a reference, and there is no default constructor.
     class Iterator {
     public:
+        // Describe the iterator to std::iterator_traits and so to the standard algorithms.
+        using iterator_category = std::input_iterator_tag;
+        using value_type = Shape*;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;     // there is no operator->: the shape pointer is the value
+        using reference = Shape*; // what operator* returns, a copy of the stored pointer
+
         // Places the iterator on a node of the list; a null node is the end position.
         Iterator(ListShapes& owner, Elem* node);
         // Copies the other iterator's list and position.

@@ -7,10 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <new>
 #include <string>
 #include <type_traits>
@@ -350,6 +352,22 @@ TEST_F(ListShapesTest, ShapeAddedDuringWalkIsSeenOnlyByTheNextWalk) {
     }
     EXPECT_EQ(seen, (std::vector<Shape*>{&c, &b, &a}));
     EXPECT_EQ(walk(many), (std::vector<Shape*>{&late, &c, &b, &a}));
+}
+
+TEST_F(ListShapesTest, StandardAlgorithmsTakeTheIterator) {
+    static_assert(
+        std::is_same_v<std::iterator_traits<ListShapes::Iterator>::iterator_category, std::input_iterator_tag>,
+        "operator* yields a value, so the iterator is an input iterator");
+    EXPECT_EQ(std::distance(empty.begin(), empty.end()), 0);
+    EXPECT_EQ(std::distance(one.begin(), one.end()), 1);
+    EXPECT_EQ(std::distance(many.begin(), many.end()), 3);
+
+    ListShapes::Iterator found = std::find(many.begin(), many.end(), &b);
+    ASSERT_TRUE(found != many.end());
+    EXPECT_EQ(*found, &b);
+    EXPECT_EQ(*++found, &a) << "find stops at the node of the shape it looks for";
+    EXPECT_TRUE(std::find(many.begin(), many.end(), nullptr) == many.end());
+    EXPECT_TRUE(std::find(one.begin(), one.end(), &c) == one.end());
 }
 
 TEST_F(ListShapesTest, CopiedListSharesItsNodesAndGrowsApart) {
