@@ -100,7 +100,12 @@ void reportWriteErrorAtExit() noexcept {
 
 // Watches standard output from now on and checks it at exit, after every write that runs
 // later than this call: a check made before an object is built runs after its destructor.
+// Only the first call in a module arms the check; a later one changes nothing, the name
+// included, so the module has one watch and makes at most one report.
 void checkOutputAtExit(const char* program) {
+    if (watch != nullptr) {
+        return;
+    }
     checkedProgram = program;
     watch = new (watchStorage.data()) WriteErrorWatch(std::cout.rdbuf());
     std::cout.rdbuf(watch);
