@@ -84,6 +84,8 @@ template <class T> struct Sample;
 template <> struct Sample<Circle> {
     static Circle make() { return {1, 4, 9}; }
     static constexpr const char* name = "Circle";
+    static constexpr std::array<const char*, 3> labels = {"    xx", "    yy", "    rr"};
+    static Circle make(const std::array<std::int32_t, 3>& fields) { return {fields[0], fields[1], fields[2]}; }
     static std::vector<std::string> sizeLines(std::int32_t factor) {
         return {"    rr = " + std::to_string(9 * factor)};
     }
@@ -92,6 +94,10 @@ template <> struct Sample<Circle> {
 template <> struct Sample<Triangle> {
     static Triangle make() { return {1, 4, 9, 8}; }
     static constexpr const char* name = "Triangle";
+    static constexpr std::array<const char*, 4> labels = {"    xx", "    yy", "    aa", "    bb"};
+    static Triangle make(const std::array<std::int32_t, 4>& fields) {
+        return {fields[0], fields[1], fields[2], fields[3]};
+    }
     static std::vector<std::string> sizeLines(std::int32_t factor) {
         return {"    aa = " + std::to_string(9 * factor), "    bb = " + std::to_string(8 * factor)};
     }
@@ -100,6 +106,8 @@ template <> struct Sample<Triangle> {
 template <> struct Sample<Rect> {
     static Rect make() { return {1, 4, 9, 8}; }
     static constexpr const char* name = "Rect";
+    static constexpr std::array<const char*, 4> labels = {"    xx", "    yy", "    aa", "    bb"};
+    static Rect make(const std::array<std::int32_t, 4>& fields) { return {fields[0], fields[1], fields[2], fields[3]}; }
     static std::vector<std::string> sizeLines(std::int32_t factor) {
         return {"    aa = " + std::to_string(9 * factor), "    bb = " + std::to_string(8 * factor)};
     }
@@ -187,24 +195,61 @@ TEST(ShapeReportText, RectResizedTwiceByTwoShowsFourfoldSides) {
               endlLines({"Rect::resize() called", "    xx = 1", "    yy = 4", "    aa = 36", "    bb = 32"}));
 }
 
-TEST(ShapeOverflow, ResultsWrapToThirtyTwoBitsLikeMachineArithmetic) {
-    struct Case {
-        std::int32_t value;
-        std::int32_t factor;
-        const char* expectedLine;
-    };
-    const std::array<Case, 5> cases = {{
-        {INT_MAX, 2, "    rr = -2"},
-        {INT_MIN, -1, "    rr = -2147483648"},
-        {INT_MIN, 2, "    rr = 0"},
-        {65536, 65536, "    rr = 0"},
-        {46341, 46341, "    rr = -2147479015"},
-    }};
-    for (const Case& c : cases) {
-        Circle circle(0, 0, c.value);
-        const std::string text = captured([&] { circle.resize(c.factor); });
-        EXPECT_NE(text.find(std::string(c.expectedLine) + "\n"), std::string::npos)
-            << c.value << " * " << c.factor << ": " << text;
+// Returns the first lines field lines of a report showing the given values, each ended by std::endl.
+template <class T, std::size_t N> std::string fieldLines(const std::array<std::int32_t, N>& values, std::size_t lines) {
+    std::string text;
+    for (std::size_t i = 0; i < lines; ++i) {
+        text += endlLines({std::string(Sample<T>::labels.at(i)) + " = " + std::to_string(values.at(i))});
+    }
+    return text;
+}
+
+// One wrap-around case: resize by the operand, tried on every size field of every class, or
+// move by it, tried on both coordinates of every class. The wrapped results are written out,
+// not computed, so that they cannot share a fault with the code under test.
+enum class Change { Resize, Move };
+struct WrapCase {
+    Change change;
+    std::int32_t start;
+    std::int32_t operand;
+    std::int32_t wrapped;
+};
+constexpr std::array<WrapCase, 9> wrapCases = {{
+    {Change::Resize, INT_MAX, 2, -2},
+    {Change::Resize, INT_MIN, -1, INT_MIN},
+    {Change::Resize, INT_MIN, 2, 0},
+    {Change::Resize, 65536, 65536, 0},
+    {Change::Resize, 46341, 46341, -2147479015},
+    {Change::Move, INT_MAX, 1, INT_MIN},
+    {Change::Move, INT_MIN, -1, INT_MAX},
+    {Change::Move, INT_MAX, INT_MAX, -2},
+    {Change::Move, INT_MIN, INT_MIN, 0},
+}};
+
+TYPED_TEST(ShapeReportTest, EverySizeFieldAndBothCoordinatesWrapToThirtyTwoBits) {
+    constexpr std::size_t count = Sample<TypeParam>::labels.size();
+    for (const WrapCase& c : wrapCases) {
+        // Resize reaches the size fields, which follow x and y; move reaches x and y. The
+        // other fields are 0, which neither change alters.
+        const bool move = c.change == Change::Move;
+        for (std::size_t field = move ? 0 : 2; field < (move ? 2 : count); ++field) {
+            std::array<std::int32_t, count> values{};
+            values.at(field) = c.start;
+            TypeParam subject = Sample<TypeParam>::make(values);
+            Shape& base = subject;
+            values.at(field) = c.wrapped;
+            const std::string label = Sample<TypeParam>::labels.at(field);
+            if (move) {
+                EXPECT_EQ(captured([&] { base.move(field == 0 ? c.operand : 0, field == 1 ? c.operand : 0); }),
+                          "Shape::move called:\n" + fieldLines<TypeParam>(values, 2))
+                    << label << ": " << c.start << " + " << c.operand;
+            } else {
+                EXPECT_EQ(captured([&] { base.resize(c.operand); }),
+                          endlLines({std::string(Sample<TypeParam>::name) + "::resize() called"}) +
+                              fieldLines<TypeParam>(values, count))
+                    << label << ": " << c.start << " * " << c.operand;
+            }
+        }
     }
 }
 
