@@ -294,6 +294,15 @@ TEST_F(ListShapesTest, NewListIsEmpty) {
     EXPECT_TRUE(walk(empty).empty());
 }
 
+// Builds the list over bytes that are not zero, so that a head left uninitialised fails every run.
+TEST(ListShapesStorage, NewListIsEmptyWhateverItsStorageHeldBefore) {
+    alignas(ListShapes) std::array<unsigned char, sizeof(ListShapes)> storage{};
+    storage.fill(0xA5);
+    auto* list = new (storage.data()) ListShapes;
+    ASSERT_TRUE(list->begin() == list->end());
+    EXPECT_EQ(*list->begin(), nullptr);
+}
+
 TEST_F(ListShapesTest, WalkYieldsShapesInReverseOrderOfAdding) {
     EXPECT_EQ(walk(one), std::vector<Shape*>{&a});
     EXPECT_EQ(walk(many), (std::vector<Shape*>{&c, &b, &a}));
@@ -353,18 +362,29 @@ TEST_F(ListShapesTest, PostfixIncrementReturnsOldPositionAndAdvances) {
     EXPECT_EQ(*it, &a);
 }
 
-TEST_F(ListShapesTest, EndsOfAllListsAreEqualAndBeginsOfDifferentListsAreNot) {
-    // Iterators of different lists are compared on purpose: only their nodes count.
-    // cppcheck-suppress mismatchingContainerExpression
-    EXPECT_TRUE(empty.end() == many.end());
-    // cppcheck-suppress mismatchingContainerExpression
-    EXPECT_TRUE(one.end() == many.end());
-    // cppcheck-suppress mismatchingContainerExpression
-    EXPECT_TRUE(empty.begin() == one.end());
-    // cppcheck-suppress mismatchingContainerExpression
-    EXPECT_TRUE(one.begin() != many.begin());
-    // cppcheck-suppress mismatchingContainerExpression
-    EXPECT_FALSE(one.begin() == many.begin());
+TEST_F(ListShapesTest, IteratorsCompareByTheirNodeAloneWhicheverListTheyComeFrom) {
+    // Iterators of different lists are compared on purpose: only their nodes count, for
+    // operator== and operator!= alike.
+    ListShapes copy(many);
+    struct Case {
+        const char* what;
+        ListShapes::Iterator left;
+        ListShapes::Iterator right;
+        bool sameNode;
+    };
+    const std::array<Case, 7> cases = {{
+        {"the ends of two lists", empty.end(), many.end(), true},
+        {"the ends of two non-empty lists", one.end(), many.end(), true},
+        {"an empty list's begin and another list's end", empty.begin(), one.end(), true},
+        {"the begins of a list and its copy", copy.begin(), many.begin(), true},
+        {"the ends of a list and its copy", copy.end(), many.end(), true},
+        {"the begins of two non-empty lists", one.begin(), many.begin(), false},
+        {"a non-empty list's begin and end", many.begin(), many.end(), false},
+    }};
+    for (const Case& pair : cases) {
+        EXPECT_EQ(pair.left == pair.right, pair.sameNode) << pair.what;
+        EXPECT_EQ(pair.left != pair.right, !pair.sameNode) << pair.what;
+    }
 }
 
 TEST_F(ListShapesTest, AssignedIteratorWalksTheOtherListAndBothListsKeepTheirShapes) {
