@@ -6,9 +6,9 @@
 class Shape;
 
 // A singly linked list of shape pointers; the newest shape comes first.
-// The list allocates one node per shape and never releases a node: nodes live as long as the
-// program, and nothing frees them. It never owns the shapes. A copy of a list shares its
-// nodes; shapes added to one copy afterwards stay out of the other.
+// The list allocates one node per shape and nothing ever frees one: the nodes live until the
+// program ends. It never owns the shapes. A copy of a list shares its nodes; shapes added to
+// one copy afterwards stay out of the other.
 class ListShapes {
     struct Elem;
 
@@ -40,7 +40,7 @@ public:
     // yields the stored pointer by value, not a reference, and there is no default constructor.
     class Iterator {
     public:
-        // Describe the iterator to std::iterator_traits and so to the standard algorithms.
+        // Describes the iterator to std::iterator_traits and so to the standard algorithms.
         using iterator_category = std::input_iterator_tag;
         using value_type = Shape*;
         using difference_type = std::ptrdiff_t;
