@@ -4,7 +4,8 @@
 #   byte for byte, from a run that exits 0 and writes nothing on standard error;
 # - in a ```console block, every "$ COMMAND" line is run, in order, in one scratch directory
 #   with the programs on PATH, and what it prints on standard output and standard error
-#   together must be the lines under it (the padding strace puts before "= N" does not count);
+#   together must be the lines under it (the padding strace puts before "= N" and traced
+#   writes to descriptors above 2, which belong to a sanitizer's run time, do not count);
 #   a command sees the exit status of the one before it as $?;
 # - every statement the page quotes (a code span ending in ";" or "{") is followed, in its
 #   paragraph, by the source file it comes from, which must hold it verbatim; line breaks and
@@ -40,12 +41,18 @@ unpad() {
     sed -E 's/\) +(= -?[0-9]+)$/) \1/'
 }
 
+# Drops the traced writes to descriptors above 2: the programs open none, but the sanitizers'
+# run time writes to pipes of its own.
+own_writes() {
+    grep -vE '^write\(([3-9]|[1-9][0-9]+),' || true
+}
+
 # Compares the real output of a block or command with the page's text; both are files.
 compare() {
     local what=$1 expected=$2 actual=$3
-    if ! cmp -s <(unpad <"$expected") <(unpad <"$actual"); then
+    if ! cmp -s <(unpad <"$expected") <(own_writes <"$actual" | unpad); then
         fail "$what: the page differs from a real run (< page, > real run):"
-        diff <(unpad <"$expected") <(unpad <"$actual") || true
+        diff <(unpad <"$expected") <(own_writes <"$actual" | unpad) || true
     fi
 }
 
