@@ -17,8 +17,8 @@ page=$1 source_dir=$2
 shift 2
 source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
 
-for tool in strace script; do
-    command -v "$tool" >/dev/null 2>&1 || fail "$tool is not installed: the page's $tool runs cannot be checked"
+for tool in strace script perl; do
+    command -v "$tool" >/dev/null 2>&1 || fail "$tool is not installed, and checking the page needs it"
 done
 [ "$failures" -eq 0 ] || finish_checks ""
 [ -f "$page" ] || {
