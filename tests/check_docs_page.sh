@@ -9,7 +9,7 @@
 #   a command sees the exit status of the one before it as $?;
 # - every statement the page quotes (a code span ending in ";" or "{") is followed, in its
 #   paragraph, by the source file it comes from, which must hold it verbatim; line breaks and
-#   the indentation around them read as one space.
+#   the indentation around them read as one space, and a "//" comment as nothing.
 # A page with no output block or no quotation fails, and so does a missing tool.
 # Usage: check_docs_page.sh PAGE SOURCE_DIR PROGRAM...
 set -euo pipefail
@@ -128,7 +128,8 @@ while IFS=$'\x1f' read -r file statement; do
         fail "the page quotes a statement without naming its file: $statement"
     elif [ ! -f "$source_dir/$file" ]; then
         fail "the page quotes $file, which does not exist"
-    elif ! sed -z 's/[ \t]*\n[ \t]*/ /g' "$source_dir/$file" | grep -qF -- "$statement"; then
+    elif ! perl -0pe 's{("(?:\\.|[^"\\\n])*")|[ \t]*//[^\n]*}{$1 // ""}ge; s/[ \t]*\n[ \t]*/ /g' \
+        "$source_dir/$file" | grep -qF -- "$statement"; then
         fail "$file does not hold the quoted statement: $statement"
     fi
 done < <(perl -ne '
