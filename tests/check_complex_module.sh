@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# Installs the build into a scratch prefix and checks with nm that lib/complex-demo.o defines
-# main and nothing else of its own, and leaves exactly the nine operations of Complex unresolved.
-# Usage: check_complex_module.sh BUILD_DIR
+# Checks with nm that the installed complex-demo.o defines main and nothing else of its own, and
+# leaves exactly the nine operations of Complex unresolved.
+# Usage: check_complex_module.sh
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
-install_build "$1"
-object=$prefix/lib/complex-demo.o
-[ -f "$prefix/include/complex/complex.h" ] || fail "include/complex/complex.h is not installed"
+use_install
+object=$libdir/complex-demo.o
+[ -f "$includedir/complex/complex.h" ] || fail "complex/complex.h is not installed"
 
 # Strong definitions must be main alone. Weak ones are inline code, allowed only where it is the
 # standard library's or the compiler's own (templates, placement new, the terminate helper).
