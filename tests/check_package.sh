@@ -1,12 +1,19 @@
 #!/usr/bin/env bash
-# Copies the fixture's install of the build to another prefix, as a package that was moved after
-# its install, then configures, builds and runs a separate project that finds it there and links
-# ObjectDemos::shape-list and ObjectDemos::complex-demo.
+# Checks that the fixture's install of the build holds the public headers alone, copies it to
+# another prefix, as a package that was moved after its install, then configures, builds and runs
+# a separate project that finds it there and links ObjectDemos::shape-list and ObjectDemos::complex-demo.
 # Usage: check_package.sh TESTS_DIR [LINK_FLAGS]
 set -euo pipefail
 tests=$1 link_flags=${2:-}
 source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
 use_install
+# The public headers alone are installed; every other header is the project's own.
+headers=$(cd "$includedir" && find . -type f | LC_ALL=C sort)
+expected_headers='./complex/complex.h
+./shapes/listshapes.h
+./shapes/shape.h'
+[ "$headers" = "$expected_headers" ] || fail "$(printf 'the install holds these headers:\n%s\nexpected:\n%s' "$headers" "$expected_headers")"
+
 moved=$scratch/moved/prefix
 mkdir -p "$(dirname "$moved")"
 cp -a "$prefix" "$moved"
