@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Configures, builds and runs a parent project that brings ObjectDemos in as a part, through
 # add_subdirectory or FetchContent, and checks that the part adds nothing of its own to the parent's
-# tests and cache: no test, no build type, no test tool looked up.
+# tests, install and cache: no test, no installed file, no build type, no test tool looked up.
 # Usage: check_subproject.sh SOURCE_DIR add_subdirectory|FetchContent
 set -euo pipefail
 source_dir=$1 way=$2
@@ -19,6 +19,12 @@ elif ! (cd "$build" && ctest ${OBJECTDEMOS_CONFIG:+-C "$OBJECTDEMOS_CONFIG"} >"$
 fi
 "$build/bin/complex-app" >"$scratch/out"
 diff "$source_dir/tests/expected/complex-demo.txt" "$scratch/out" || fail "complex-app printed the wrong lines (diff above)"
+
+cmake --install "$build" --prefix "$scratch/installed" ${OBJECTDEMOS_CONFIG:+--config "$OBJECTDEMOS_CONFIG"} >"$scratch/log"
+if [ -d "$scratch/installed" ] && [ -n "$(find "$scratch/installed" -type f)" ]; then
+    find "$scratch/installed" -type f
+    fail "the parent's install brings files of the part (above)"
+fi
 
 build_type=$(sed -nE 's/^CMAKE_BUILD_TYPE:[A-Z]+=//p' "$build/CMakeCache.txt")
 [ -z "$build_type" ] || fail "the part set the parent's build type to $build_type"
