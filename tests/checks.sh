@@ -24,6 +24,11 @@ strace() {
     "${OBJECTDEMOS_STRACE:?no strace given}" "$@"
 }
 
+# Runs the prlimit that the build found.
+prlimit() {
+    "${OBJECTDEMOS_PRLIMIT:?no prlimit given}" "$@"
+}
+
 # Configures a project under the scratch directory with the build's generator and compiler, its
 # programs in BUILD_DIR/bin whatever the configuration: configure_scratch SOURCE_DIR BUILD_DIR [ARGS...]
 configure_scratch() {
