@@ -2,7 +2,6 @@
 #   c++ app.cpp $(pkg-config --cflags --libs objectdemos-shape-list)
 # gives the install's include directory and the object file itself. Each file finds the install
 # from its own place, ${pcfiledir}, so an install moved elsewhere keeps working.
-include(GNUInstallDirs)
 
 set(OBJECTDEMOS_INSTALL_PKGCONFIGDIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 if(IS_ABSOLUTE "${OBJECTDEMOS_INSTALL_PKGCONFIGDIR}")

@@ -1,4 +1,4 @@
-#include "outputcheck.h"
+#include "common/outputcheck.h"
 
 #include <complex/complex.h>
 

@@ -1,17 +1,14 @@
 #!/usr/bin/env bash
-# Installs the build into a scratch prefix and checks with nm that lib/complex-demo.o defines
-# main and nothing else of its own, and leaves exactly the nine operations of Complex unresolved,
-# and with readelf that main is there as machine code. Given an implementation of Complex, it
-# then links the object with it by a plain link by CXX and compares what the program prints.
-# Usage: check_complex_module.sh BUILD_DIR [COMPLEX_SOURCE EXPECTED_OUTPUT CXX [FLAGS...]]
-# NM and READELF name the tools to use (nm and readelf by default).
+# Checks with nm that the installed complex-demo.o defines main and nothing else of its own, and
+# leaves exactly the nine operations of Complex unresolved, and with readelf that main is there
+# as machine code. Given an implementation of Complex, it then links the object with it by a
+# plain link by CXX and compares what the program prints.
+# Usage: check_complex_module.sh [COMPLEX_SOURCE EXPECTED_OUTPUT CXX [FLAGS...]]
 set -euo pipefail
-build=$1
-shift
 source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
-install_build "$build"
-object=$prefix/lib/complex-demo.o
-[ -f "$prefix/include/complex/complex.h" ] || fail "include/complex/complex.h is not installed"
+use_install
+object=$libdir/complex-demo.o
+[ -f "$includedir/complex/complex.h" ] || fail "complex/complex.h is not installed"
 
 # Succeeds when the weak symbol given is type information that clang's -fsanitize=function adds
 # for the type of each function it instruments ("typeinfo for void (char const*)"). It is the
@@ -33,7 +30,7 @@ sanitizer_typeinfo() {
 # Strong definitions must be main alone. Weak ones are inline code or data, allowed only where it
 # is the standard library's or the compiler's own (templates, placement new, the terminate helper,
 # the sanitizer's type information).
-defined=$("${NM:-nm}" -C --defined-only --extern-only "$object" | cut -d' ' -f2-)
+defined=$(nm -C --defined-only --extern-only "$object" | cut -d' ' -f2-)
 strong=$(grep -vE '^[WVwv] ' <<<"$defined" | cut -d' ' -f2- || true)
 if [ "$strong" != "main" ]; then
     fail "$(printf 'complex-demo.o should define main alone, it defines:\n%s' "$strong")"
@@ -57,7 +54,7 @@ Complex::operator=(Complex const&)
 Complex::~Complex()
 operator+(Complex const&, Complex const&)
 operator<<(std::ostream&, Complex const&)'
-unresolved=$("${NM:-nm}" -C --undefined-only "$object" | sed -E 's/^ *U //' | grep -E 'Complex' | sed -E 's/std::basic_ostream<char, std::char_traits<char> ?>/std::ostream/g' | LC_ALL=C sort -u)
+unresolved=$(nm -C --undefined-only "$object" | sed -E 's/^ *U //' | grep -E 'Complex' | sed -E 's/std::basic_ostream<char, std::char_traits<char> ?>/std::ostream/g' | LC_ALL=C sort -u)
 if [ "$unresolved" != "$(LC_ALL=C sort <<<"$expected")" ]; then
     diff <(LC_ALL=C sort <<<"$expected") <(echo "$unresolved") || true
     fail "complex-demo.o should leave exactly the nine operations of Complex unresolved (diff above)"
@@ -69,7 +66,7 @@ linked=
 if [ "$#" -ne 0 ]; then
     sample=$1 expected_output=$2 cxx=$3
     shift 3
-    "$cxx" -std=c++17 "$@" -I"$prefix/include" "$sample" "$object" -o "$scratch/complex-demo"
+    "$cxx" -std=c++17 "$@" -I"$includedir" "$sample" "$object" -o "$scratch/complex-demo"
     "$scratch/complex-demo" >"$scratch/out"
     diff "$expected_output" "$scratch/out" || fail "complex-demo.o linked by $cxx printed the wrong lines (diff above)"
     linked=", and a plain link by $cxx runs"

@@ -17,7 +17,8 @@ page=$1 source_dir=$2
 shift 2
 source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
 
-for tool in strace script perl; do
+[ -x "${OBJECTDEMOS_STRACE:-}" ] || fail "strace is not installed, and checking the page needs it"
+for tool in script perl; do
     command -v "$tool" >/dev/null 2>&1 || fail "$tool is not installed, and checking the page needs it"
 done
 [ "$failures" -eq 0 ] || finish_checks ""
@@ -26,11 +27,12 @@ done
     finish_checks ""
 }
 
-# The programs, found on PATH under the names the page uses.
+# The programs, found on PATH under the names the page uses, and the strace that the build found.
 mkdir "$scratch/bin" "$scratch/run"
 for program in "$@"; do
     ln -s "$(realpath "$program")" "$scratch/bin/$(basename "$program")"
 done
+ln -s "$OBJECTDEMOS_STRACE" "$scratch/bin/strace"
 export PATH="$scratch/bin:$PATH"
 # LeakSanitizer cannot work under ptrace, and shapes-demo keeps its shapes by design; the
 # programs' own tests look for leaks.

@@ -1,17 +1,17 @@
 #!/usr/bin/env bash
-# Installs the build into a scratch prefix and moves the install elsewhere, then builds a program
-# against each object module the way a build without CMake does, with the flags that pkg-config
-# gives for objectdemos-shape-list and objectdemos-complex-demo, and runs it.
-# Usage: check_pkg_config.sh BUILD_DIR SOURCE_DIR LIBDIR PKG_CONFIG CXX [FLAGS...]
-#   LIBDIR is the install's library directory, relative to its prefix.
+# Copies the fixture's install of the build elsewhere, as a package moved after its install, then
+# builds a program against each object module the way a build without CMake does, with the flags
+# that pkg-config gives for objectdemos-shape-list and objectdemos-complex-demo, and runs it.
+# Usage: check_pkg_config.sh SOURCE_DIR PKG_CONFIG CXX [FLAGS...]
 set -euo pipefail
-build=$1 source_dir=$2 libdir=$3 pkg_config=$4 cxx=$5
-shift 5
+source_dir=$1 pkg_config=$2 cxx=$3
+shift 3
 tests=$(dirname "${BASH_SOURCE[0]}")
 source "$tests/checks.sh"
-install_build "$build"
+use_install
+libdir=$OBJECTDEMOS_LIBDIR includedir=$OBJECTDEMOS_INCLUDEDIR
 moved=$scratch/moved
-mv "$prefix" "$moved"
+cp -a "$prefix" "$moved"
 unset PKG_CONFIG_PATH
 export PKG_CONFIG_LIBDIR=$moved/$libdir/pkgconfig
 
@@ -24,7 +24,7 @@ check_flags() {
         return
     fi
     include=$(realpath -m -- "${1#-I}") object=$(realpath -m -- "$2")
-    [ "$include" = "$moved/include" ] || fail "objectdemos-$module gives the include directory $include"
+    [ "$include" = "$moved/$includedir" ] || fail "objectdemos-$module gives the include directory $include"
     [ "$object" = "$moved/$libdir/$module.o" ] || fail "objectdemos-$module gives the object file $object"
 }
 

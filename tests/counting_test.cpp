@@ -1,5 +1,5 @@
-#include "flush_recorder.h"
-#include "manyobj.h"
+#include "counting/manyobj.h"
+#include "tests/flush_recorder.h"
 
 #include <gtest/gtest.h>
 

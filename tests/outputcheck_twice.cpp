@@ -1,6 +1,6 @@
 // A program that arms the output check twice and writes two lines, each flushed. The second
 // call must change nothing: one watch, and at most one report, under the name given first.
-#include "outputcheck.h"
+#include "common/outputcheck.h"
 
 #include <iostream>
 

@@ -1,9 +1,9 @@
-#include "circle.h"
-#include "flush_recorder.h"
-#include "listshapes.h"
-#include "rect.h"
-#include "shape.h"
-#include "triangle.h"
+#include "shapes/circle.h"
+#include "shapes/rect.h"
+#include "shapes/triangle.h"
+#include "tests/flush_recorder.h"
+#include <shapes/listshapes.h>
+#include <shapes/shape.h>
 
 #include <gtest/gtest.h>
 
