@@ -1,7 +1,7 @@
 // ListShapes beside std::forward_list<Shape*>: walking a long list the way shapes-demo walks
 // its list, and adding shapes to a new list.
-#include "circle.h"
-#include "listshapes.h"
+#include "shapes/circle.h"
+#include <shapes/listshapes.h>
 
 #include <benchmark/benchmark.h>
 

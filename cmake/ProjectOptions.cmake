@@ -1,12 +1,7 @@
-# Build options shared by every target: warnings, warnings as errors, sanitizers, install layout.
+# Build options shared by every target: language standard, warnings, warnings as errors, sanitizers.
 
 option(OBJECTDEMOS_WARNINGS_AS_ERRORS "Treat compiler warnings as errors" OFF)
 option(OBJECTDEMOS_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer, no recovery" OFF)
-
-# The install layout that consumers of the object modules rely on.
-set(OBJECTDEMOS_INSTALL_BINDIR bin)
-set(OBJECTDEMOS_INSTALL_LIBDIR lib)
-set(OBJECTDEMOS_INSTALL_INCLUDEDIR include)
 
 add_library(objectdemos_warnings INTERFACE)
 target_compile_options(objectdemos_warnings INTERFACE
@@ -17,8 +12,10 @@ target_compile_options(objectdemos_warnings INTERFACE
     $<$<BOOL:${OBJECTDEMOS_WARNINGS_AS_ERRORS}>:-Werror>)
 
 add_library(objectdemos_options INTERFACE)
-# Debian's valgrind cannot read the DWARF 5 that clang++ writes by default.
-target_compile_options(objectdemos_options INTERFACE $<$<CXX_COMPILER_ID:Clang>:-gdwarf-4>)
+target_compile_features(objectdemos_options INTERFACE cxx_std_17)
+# Debian's valgrind cannot read the DWARF 5 that clang++ writes by default; this sets only the
+# version, so a build without debug information stays without.
+target_compile_options(objectdemos_options INTERFACE $<$<CXX_COMPILER_ID:Clang>:-fdebug-default-version=4>)
 if(OBJECTDEMOS_SANITIZE)
     set(OBJECTDEMOS_SANITIZE_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
     target_compile_options(objectdemos_options INTERFACE ${OBJECTDEMOS_SANITIZE_FLAGS})

@@ -4,7 +4,8 @@
 // program's last write to standard output is done, a failed write makes it print
 // "PROGRAM: write error: REASON" on standard error and end with status 1.
 //
-// Everything here has internal linkage, so a module that includes this header defines none of it.
+// Everything here has internal linkage: each module that includes this header defines its own
+// copy of all of it and exports none of it.
 
 #include <array>
 #include <cerrno>
@@ -99,7 +100,12 @@ void reportWriteErrorAtExit() noexcept {
 
 // Watches standard output from now on and checks it at exit, after every write that runs
 // later than this call: a check made before an object is built runs after its destructor.
+// Only the first call in a module arms the check; a later one changes nothing, the name
+// included, so the module has one watch and makes at most one report.
 void checkOutputAtExit(const char* program) {
+    if (watch != nullptr) {
+        return;
+    }
     checkedProgram = program;
     watch = new (watchStorage.data()) WriteErrorWatch(std::cout.rdbuf());
     std::cout.rdbuf(watch);

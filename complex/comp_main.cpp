@@ -1,4 +1,4 @@
-#include "outputcheck.h"
+#include "common/outputcheck.h"
 
 #include <complex/complex.h>
 
@@ -16,7 +16,7 @@ int main() {
     std::cout << "c1=" << c1 << std::endl;
     c1 = c2;
     std::cout << "c1=" << c1 << std::endl;
-    std::cout << "c1"
+    std::cout << "c1" // the label in two insertions, on purpose: the same text as "c1="
               << "=" << c1 << std::endl;
     c2 = Complex(3.0);
     c3 += c2;

@@ -4,6 +4,11 @@
 
 // A complex number held as its real and imaginary parts. This header only declares the class:
 // a program that uses it links an implementation of every operation below.
+//
+// The two double members are fixed by complex-demo.o: its main reserves the storage of every
+// Complex on its own stack, sized and laid out by this declaration. An implementation defines
+// the operations and may not add, remove or reorder the members: one that does still links,
+// then works on storage that the driver laid out otherwise, and prints wrong values.
 class Complex {
 public:
     // Makes the value zero.

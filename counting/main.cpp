@@ -1,5 +1,5 @@
-#include "manyobj.h"
-#include "outputcheck.h"
+#include "common/outputcheck.h"
+#include "counting/manyobj.h"
 
 #include <cstdint>
 #include <iostream>
@@ -27,18 +27,18 @@ int main() {
     ManyObj* second = nullptr;
 
     ManyObj outer;
-    first = new ManyObj; // NOLINT(cppcoreguidelines-owning-memory): the free store is what is shown
+    first = new ManyObj;
     writeCount(1);
     {
         ManyObj innerFirst;
         ManyObj innerSecond;
         writeCount(2);
-        second = new ManyObj; // NOLINT(cppcoreguidelines-owning-memory)
+        second = new ManyObj;
         writeCount(3);
     }
     writeCount(4);
-    delete first;  // NOLINT(cppcoreguidelines-owning-memory)
-    delete second; // NOLINT(cppcoreguidelines-owning-memory)
+    delete first;
+    delete second;
     writeCount(5);
     func(outer);
     writeCount(6);

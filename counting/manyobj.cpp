@@ -1,4 +1,4 @@
-#include "manyobj.h"
+#include "counting/manyobj.h"
 
 #include <iostream>
 

@@ -9,7 +9,7 @@ public:
     ManyObj();
     // Takes the source's index and announces the copy.
     ManyObj(const ManyObj& source);
-    // Announces the destruction, then leaves the count.
+    // Announces the destruction, then lowers the live count by one.
     ~ManyObj();
 
     // An index never changes after construction, so objects cannot be assigned to one another.

@@ -1,6 +1,6 @@
-#include "circle.h"
+#include "shapes/circle.h"
 
-#include "fields.h"
+#include "shapes/fields.h"
 
 #include <iostream>
 

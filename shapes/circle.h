@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shape.h"
+#include <shapes/shape.h>
 
 // A circle of radius r around its position.
 class Circle : public Shape {

@@ -1,4 +1,4 @@
-#include "listshapes.h"
+#include <shapes/listshapes.h>
 
 ListShapes::ListShapes() = default;
 

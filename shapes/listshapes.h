@@ -1,10 +1,14 @@
 #pragma once
 
+#include <cstddef>
+#include <iterator>
+
 class Shape;
 
 // A singly linked list of shape pointers; the newest shape comes first.
-// The list owns its nodes, which live as long as the program, and never owns the shapes.
-// A copy of a list shares its nodes; shapes added to one copy afterwards stay out of the other.
+// The list allocates one node per shape and nothing ever frees one: the nodes live until the
+// program ends. It never owns the shapes. A copy of a list shares its nodes; shapes added to
+// one copy afterwards stay out of the other.
 class ListShapes {
     struct Elem;
 
@@ -32,9 +36,17 @@ private:
     Elem* head = nullptr;
 
 public:
-    // A forward iterator over the shapes of a list.
+    // An input iterator over the shapes of a list. It is not a forward iterator: operator*
+    // yields the stored pointer by value, not a reference, and there is no default constructor.
     class Iterator {
     public:
+        // Describes the iterator to std::iterator_traits and so to the standard algorithms.
+        using iterator_category = std::input_iterator_tag;
+        using value_type = Shape*;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;     // there is no operator->: the shape pointer is the value
+        using reference = Shape*; // what operator* returns, a copy of the stored pointer
+
         // Places the iterator on a node of the list; a null node is the end position.
         Iterator(ListShapes& owner, Elem* node);
         // Copies the other iterator's list and position.

@@ -1,7 +1,7 @@
-#include "circle.h"
-#include "listshapes.h"
-#include "outputcheck.h"
-#include "rect.h"
+#include "common/outputcheck.h"
+#include "shapes/circle.h"
+#include "shapes/rect.h"
+#include <shapes/listshapes.h>
 
 // Puts two circles and a rectangle in a list and draws each through the Shape interface.
 // The shapes and the list's nodes stay allocated until the process ends.

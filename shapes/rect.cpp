@@ -1,6 +1,6 @@
-#include "rect.h"
+#include "shapes/rect.h"
 
-#include "fields.h"
+#include "shapes/fields.h"
 
 #include <iostream>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shape.h"
+#include <shapes/shape.h>
 
 // A rectangle with the sides a and b at its position.
 class Rect : public Shape {

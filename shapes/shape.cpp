@@ -1,6 +1,6 @@
-#include "shape.h"
+#include <shapes/shape.h>
 
-#include "fields.h"
+#include "shapes/fields.h"
 
 #include <iostream>
 

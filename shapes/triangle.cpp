@@ -1,6 +1,6 @@
-#include "triangle.h"
+#include "shapes/triangle.h"
 
-#include "fields.h"
+#include "shapes/fields.h"
 
 #include <iostream>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shape.h"
+#include <shapes/shape.h>
 
 // A triangle with the sizes a and b at its position.
 class Triangle : public Shape {

@@ -31,24 +31,31 @@ env -i PATH=/usr/bin:/bin HOME=/nonexistent LANG=de_DE.UTF-8 COLUMNS=3 OBJECTDEM
     "$program" --help -x 42 "two words" <"$expected" >"$scratch/out" 2>"$scratch/err" || status=$?
 check_run "stdout to a file, with arguments" "$status"
 
-# Standard output on a pipe.
-"$program" 2>"$scratch/err" </dev/null | cat >"$scratch/out"
-check_run "stdout to a pipe" "${PIPESTATUS[0]}"
+# Standard output on a pipe; under pipefail the status is the program's unless cat fails.
+status=0
+"$program" 2>"$scratch/err" </dev/null | cat >"$scratch/out" || status=$?
+check_run "stdout to a pipe" "$status"
 
-# The flush points: the lengths of the write(2) calls on standard output, in order.
-want=()
-mapfile -t lines <"$expected"
-next=0
-IFS=, read -ra groups <<<"$writes"
-for count in "${groups[@]}"; do
-    bytes=0
-    for ((i = 0; i < count; i++)); do
-        bytes=$((bytes + ${#lines[next]} + 1))
-        next=$((next + 1))
+# Sets want to the lengths in bytes, whatever the locale, that the write(2) calls on standard
+# output must have, in order.
+expected_writes() {
+    local LC_ALL=C
+    local -a lines groups
+    local next=0 count bytes i
+    want=()
+    mapfile -t lines <"$expected"
+    IFS=, read -ra groups <<<"$writes"
+    for count in "${groups[@]}"; do
+        bytes=0
+        for ((i = 0; i < count; i++)); do
+            bytes=$((bytes + ${#lines[next]} + 1))
+            next=$((next + 1))
+        done
+        want+=("$bytes")
     done
-    want+=("$bytes")
-done
-[ "$next" -eq "${#lines[@]}" ] || fail "WRITES covers $next lines, the expected output has ${#lines[@]}"
+    [ "$next" -eq "${#lines[@]}" ] || fail "WRITES covers $next lines, the expected output has ${#lines[@]}"
+}
+expected_writes
 
 # LeakSanitizer cannot work under ptrace; the runs above have checked for leaks already.
 traced() {

@@ -13,9 +13,9 @@ if [ ! -x "$compiler" ] && ! command -v "$compiler" >/dev/null 2>&1; then
     echo "FAIL: compiler not found: $compiler (the layout is checked with both g++ and clang++)"
     exit 1
 fi
-command -v python3 >/dev/null 2>&1 || { echo "FAIL: python3 not found (Debian package python3)"; exit 1; }
-command -v readelf >/dev/null 2>&1 || { echo "FAIL: readelf not found (Debian package binutils)"; exit 1; }
-if ! python3 "$tools/facts.py" layout --cxx "$compiler" --probe "$probe" --include "$include" >"$scratch/layout"; then
+[ -x "${OBJECTDEMOS_PYTHON:-}" ] || { echo "FAIL: python3 not found (Debian package python3)"; exit 1; }
+[ -x "${OBJECTDEMOS_READELF:-}" ] || { echo "FAIL: readelf not found (Debian package binutils)"; exit 1; }
+if ! "$OBJECTDEMOS_PYTHON" "$tools/facts.py" layout --cxx "$compiler" --probe "$probe" --include "$include" >"$scratch/layout"; then
     echo "FAIL: the layout cannot be measured with $compiler (above)"
     exit 1
 fi

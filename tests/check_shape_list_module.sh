@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
-# Installs the build into a scratch prefix, checks with nm that lib/shape-list.o defines every
-# list and iterator operation and refers to nothing of the shape classes, then builds a program
-# from its own main and that object file alone, and runs it.
-# Usage: check_shape_list_module.sh BUILD_DIR CONSUMER_SOURCE CXX [FLAGS...]
+# Checks with nm that the installed shape-list.o defines every list and iterator operation and
+# refers to nothing of the shape classes, and with readelf that each operation is there as
+# machine code, then builds a program from its own main and that object file alone with a plain
+# link by CXX, and runs it.
+# Usage: check_shape_list_module.sh CONSUMER_SOURCE CXX [FLAGS...]
 set -euo pipefail
-build=$1 consumer=$2 cxx=$3
-shift 3
+consumer=$1 cxx=$2
+shift 2
 source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
-install_build "$build"
-object=$prefix/lib/shape-list.o
+use_install
+object=$libdir/shape-list.o
 
 defined=$(nm -C --defined-only --extern-only "$object")
 required=(
@@ -25,10 +26,12 @@ required=(
     'ListShapes::Iterator::operator++()'
     'ListShapes::Iterator::operator++(int)'
 )
+code=$(machine_code_functions "$object") || fail "shape-list.o cannot be read as an ELF object"
 for symbol in "${required[@]}"; do
     if ! cut -d' ' -f2- <<<"$defined" | grep -qxF "T $symbol"; then
         fail "shape-list.o does not define: $symbol"
     fi
+    grep -qxF "$symbol" <<<"$code" || fail "shape-list.o holds no machine code for: $symbol"
 done
 if grep -vE ' ListShapes::' <<<"$defined"; then
     fail "shape-list.o defines symbols besides the list's own (above)"
@@ -37,7 +40,7 @@ if nm -C --undefined-only "$object" | grep -E '\b(Shape|Circle|Triangle|Rect)\b'
     fail "shape-list.o refers to the shape classes (above)"
 fi
 
-"$cxx" -std=c++17 "$@" -I"$prefix/include" "$consumer" "$object" -o "$scratch/consumer"
+"$cxx" -std=c++17 "$@" -I"$includedir" "$consumer" "$object" -o "$scratch/consumer"
 output=$("$scratch/consumer")
 [ "$output" = "walked 4 shapes" ] || fail "the consumer of shape-list.o printed: $output"
 finish_checks "shape-list.o defines the list's operations alone, and a program of its own links it with $cxx"

@@ -1,13 +1,55 @@
-# Shared by the check scripts: a scratch directory removed at exit, an install of the build into
-# it, and a tally of failed checks that finish_checks turns into the exit status.
+# Shared by the check scripts: a scratch directory removed at exit, the install of the build that
+# the install fixture made, the tools and the generator that the build found, and a tally of failed
+# checks that finish_checks turns into the exit status. The OBJECTDEMOS_* variables come from the
+# tests' registration.
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 failures=0
 
-# Installs the build tree given into a prefix under the scratch directory, named by $prefix.
-install_build() {
-    prefix=$scratch/prefix
-    cmake --install "$1" --prefix "$prefix" >/dev/null
+# Sets prefix, libdir and includedir to the fixture's install of the build.
+use_install() {
+    prefix=${OBJECTDEMOS_PREFIX:?no install of the build given}
+    libdir=$prefix/${OBJECTDEMOS_LIBDIR:?no libdir given}
+    includedir=$prefix/${OBJECTDEMOS_INCLUDEDIR:?no includedir given}
+    [ -d "$prefix" ] || { echo "no install at $prefix"; exit 1; }
+}
+
+# Runs the nm that the build found.
+nm() {
+    "${OBJECTDEMOS_NM:?no nm given}" "$@"
+}
+
+# Runs the readelf that the build found.
+readelf() {
+    "${OBJECTDEMOS_READELF:?no readelf given}" "$@"
+}
+
+# Runs the strace that the build found.
+strace() {
+    "${OBJECTDEMOS_STRACE:?no strace given}" "$@"
+}
+
+# Runs the prlimit that the build found.
+prlimit() {
+    "${OBJECTDEMOS_PRLIMIT:?no prlimit given}" "$@"
+}
+
+# Configures a project under the scratch directory with the build's generator and compiler, its
+# programs in BUILD_DIR/bin whatever the configuration: configure_scratch SOURCE_DIR BUILD_DIR [ARGS...]
+configure_scratch() {
+    local source=$1 build=$2
+    shift 2
+    cmake -S "$source" -B "$build" -G "${OBJECTDEMOS_GENERATOR:?no generator given}" \
+        ${OBJECTDEMOS_MAKE_PROGRAM:+-DCMAKE_MAKE_PROGRAM="$OBJECTDEMOS_MAKE_PROGRAM"} \
+        -DCMAKE_CXX_COMPILER="${OBJECTDEMOS_CXX:?no compiler given}" \
+        -DCMAKE_RUNTIME_OUTPUT_DIRECTORY="\$<1:$build/bin>" "$@" >"$scratch/log" 2>&1 ||
+        { cat "$scratch/log"; exit 1; }
+}
+
+# Builds a project configured by configure_scratch in the configuration under test.
+build_scratch() {
+    cmake --build "$1" ${OBJECTDEMOS_CONFIG:+--config "$OBJECTDEMOS_CONFIG"} >"$scratch/log" 2>&1 ||
+        { cat "$scratch/log"; exit 1; }
 }
 
 # Reports one failed check and goes on with the next.
@@ -23,4 +65,29 @@ finish_checks() {
         exit 1
     fi
     echo "$*"
+}
+
+# Prints the demangled name of every global or weak function that the object file given holds
+# as machine code: a sized function symbol in an executable section. readelf reads the ELF tables
+# alone, never through an LTO plugin, so GCC's intermediate code without a fat object's machine
+# code lists nothing, and clang's bitcode is no ELF file at all and fails.
+machine_code_functions() {
+    local tables
+    tables=$(readelf -SsW -C "$1") || return 1
+    awk '
+        /^ *\[ *[0-9]+\]/ {
+            line = $0
+            sub(/^ *\[ */, "", line)
+            index_end = index(line, "]")
+            number = substr(line, 1, index_end - 1)
+            split(substr(line, index_end + 1), field, " ")
+            # Name Type Address Offset Size EntSize [Flags] Link Info Align: flags may be empty.
+            if (length(field) == 10 && field[7] ~ /X/) executable[number] = 1
+            next
+        }
+        /^ *[0-9]+: / && $4 == "FUNC" && ($5 == "GLOBAL" || $5 == "WEAK") && $3 > 0 && ($7 in executable) {
+            name = $8
+            for (i = 9; i <= NF; i++) name = name " " $i
+            print name
+        }' <<<"$tables"
 }

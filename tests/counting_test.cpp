@@ -1,5 +1,5 @@
-#include "flush_recorder.h"
-#include "manyobj.h"
+#include "counting/manyobj.h"
+#include "tests/flush_recorder.h"
 
 #include <gtest/gtest.h>
 
@@ -93,7 +93,7 @@ TEST(ManyObj, EveryKindOfDestructionAnnouncesItselfOnce) {
     ManyObj outer;
     { const ManyObj scoped; }
     EXPECT_EQ(capture.text(), "destructor called\n");
-    delete new ManyObj; // NOLINT(cppcoreguidelines-owning-memory): a free-store object's release
+    delete new ManyObj;
     EXPECT_EQ(capture.text(), "destructor called\ndestructor called\n");
     takeByValue(outer);
     EXPECT_EQ(capture.text(), "destructor called\ndestructor called\ncopy constructor called\ndestructor called\n");

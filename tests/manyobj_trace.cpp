@@ -2,8 +2,8 @@
 // and writes exactly like the real class, and reports on standard error every construction and
 // destruction: the object's number, its index, whether it lives on the free store, and where
 // standard output stands before and after the operation (bytes produced and bytes written).
-#include "manyobj.h"
-#include "output_position.h"
+#include "counting/manyobj.h"
+#include "tests/output_position.h"
 
 #include <algorithm>
 #include <array>

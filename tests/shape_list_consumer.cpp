@@ -1,10 +1,13 @@
 // A program of its own that links the installed list module alone: it stores shape pointers
 // that it never dereferences, so the module is all it needs besides the declaration of Shape.
+// It walks the list by hand and through std::distance and std::find.
 #include <shapes/listshapes.h>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdio>
+#include <iterator>
 
 namespace {
 
@@ -46,6 +49,15 @@ int main() {
     }
     if (position != 4) {
         std::printf("walked %zu shapes instead of 4\n", position);
+        return 1;
+    }
+    if (std::distance(list.begin(), list.end()) != 4) {
+        std::puts("std::distance does not count the 4 shapes");
+        return 1;
+    }
+    ListShapes::Iterator found = std::find(list.begin(), list.end(), tag(&storage.at(1)));
+    if (found == list.end() || *++found != tag(&storage.at(0))) {
+        std::puts("std::find does not stop at the shape it looks for");
         return 1;
     }
     std::puts("walked 4 shapes");

@@ -1,16 +1,18 @@
-#include "circle.h"
-#include "flush_recorder.h"
-#include "listshapes.h"
-#include "rect.h"
-#include "shape.h"
-#include "triangle.h"
+#include "shapes/circle.h"
+#include "shapes/rect.h"
+#include "shapes/triangle.h"
+#include "tests/flush_recorder.h"
+#include <shapes/listshapes.h>
+#include <shapes/shape.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <new>
 #include <string>
 #include <type_traits>
@@ -22,7 +24,7 @@ std::size_t allocationCount = 0;
 bool failNextAllocation = false;
 } // namespace
 
-// NOLINTBEGIN(cppcoreguidelines-no-malloc,cppcoreguidelines-owning-memory): a counting free store
+// NOLINTBEGIN(cppcoreguidelines-no-malloc): a counting free store
 void* operator new(std::size_t size) {
     if (failNextAllocation) {
         failNextAllocation = false;
@@ -50,7 +52,7 @@ void operator delete(void* memory, std::size_t /*size*/) noexcept {
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
 #endif
-// NOLINTEND(cppcoreguidelines-no-malloc,cppcoreguidelines-owning-memory)
+// NOLINTEND(cppcoreguidelines-no-malloc)
 
 namespace {
 
@@ -82,6 +84,8 @@ template <class T> struct Sample;
 template <> struct Sample<Circle> {
     static Circle make() { return {1, 4, 9}; }
     static constexpr const char* name = "Circle";
+    static constexpr std::array<const char*, 3> labels = {"    xx", "    yy", "    rr"};
+    static Circle make(const std::array<std::int32_t, 3>& fields) { return {fields[0], fields[1], fields[2]}; }
     static std::vector<std::string> sizeLines(std::int32_t factor) {
         return {"    rr = " + std::to_string(9 * factor)};
     }
@@ -90,6 +94,10 @@ template <> struct Sample<Circle> {
 template <> struct Sample<Triangle> {
     static Triangle make() { return {1, 4, 9, 8}; }
     static constexpr const char* name = "Triangle";
+    static constexpr std::array<const char*, 4> labels = {"    xx", "    yy", "    aa", "    bb"};
+    static Triangle make(const std::array<std::int32_t, 4>& fields) {
+        return {fields[0], fields[1], fields[2], fields[3]};
+    }
     static std::vector<std::string> sizeLines(std::int32_t factor) {
         return {"    aa = " + std::to_string(9 * factor), "    bb = " + std::to_string(8 * factor)};
     }
@@ -98,6 +106,8 @@ template <> struct Sample<Triangle> {
 template <> struct Sample<Rect> {
     static Rect make() { return {1, 4, 9, 8}; }
     static constexpr const char* name = "Rect";
+    static constexpr std::array<const char*, 4> labels = {"    xx", "    yy", "    aa", "    bb"};
+    static Rect make(const std::array<std::int32_t, 4>& fields) { return {fields[0], fields[1], fields[2], fields[3]}; }
     static std::vector<std::string> sizeLines(std::int32_t factor) {
         return {"    aa = " + std::to_string(9 * factor), "    bb = " + std::to_string(8 * factor)};
     }
@@ -185,24 +195,61 @@ TEST(ShapeReportText, RectResizedTwiceByTwoShowsFourfoldSides) {
               endlLines({"Rect::resize() called", "    xx = 1", "    yy = 4", "    aa = 36", "    bb = 32"}));
 }
 
-TEST(ShapeOverflow, ResultsWrapToThirtyTwoBitsLikeMachineArithmetic) {
-    struct Case {
-        std::int32_t value;
-        std::int32_t factor;
-        const char* expectedLine;
-    };
-    const std::array<Case, 5> cases = {{
-        {INT_MAX, 2, "    rr = -2"},
-        {INT_MIN, -1, "    rr = -2147483648"},
-        {INT_MIN, 2, "    rr = 0"},
-        {65536, 65536, "    rr = 0"},
-        {46341, 46341, "    rr = -2147479015"},
-    }};
-    for (const Case& c : cases) {
-        Circle circle(0, 0, c.value);
-        const std::string text = captured([&] { circle.resize(c.factor); });
-        EXPECT_NE(text.find(std::string(c.expectedLine) + "\n"), std::string::npos)
-            << c.value << " * " << c.factor << ": " << text;
+// Returns the first lines field lines of a report showing the given values, each ended by std::endl.
+template <class T, std::size_t N> std::string fieldLines(const std::array<std::int32_t, N>& values, std::size_t lines) {
+    std::string text;
+    for (std::size_t i = 0; i < lines; ++i) {
+        text += endlLines({std::string(Sample<T>::labels.at(i)) + " = " + std::to_string(values.at(i))});
+    }
+    return text;
+}
+
+// One wrap-around case: resize by the operand, tried on every size field of every class, or
+// move by it, tried on both coordinates of every class. The wrapped results are written out,
+// not computed, so that they cannot share a fault with the code under test.
+enum class Change { Resize, Move };
+struct WrapCase {
+    Change change;
+    std::int32_t start;
+    std::int32_t operand;
+    std::int32_t wrapped;
+};
+constexpr std::array<WrapCase, 9> wrapCases = {{
+    {Change::Resize, INT_MAX, 2, -2},
+    {Change::Resize, INT_MIN, -1, INT_MIN},
+    {Change::Resize, INT_MIN, 2, 0},
+    {Change::Resize, 65536, 65536, 0},
+    {Change::Resize, 46341, 46341, -2147479015},
+    {Change::Move, INT_MAX, 1, INT_MIN},
+    {Change::Move, INT_MIN, -1, INT_MAX},
+    {Change::Move, INT_MAX, INT_MAX, -2},
+    {Change::Move, INT_MIN, INT_MIN, 0},
+}};
+
+TYPED_TEST(ShapeReportTest, EverySizeFieldAndBothCoordinatesWrapToThirtyTwoBits) {
+    constexpr std::size_t count = Sample<TypeParam>::labels.size();
+    for (const WrapCase& c : wrapCases) {
+        // Resize reaches the size fields, which follow x and y; move reaches x and y. The
+        // other fields are 0, which neither change alters.
+        const bool move = c.change == Change::Move;
+        for (std::size_t field = move ? 0 : 2; field < (move ? 2 : count); ++field) {
+            std::array<std::int32_t, count> values{};
+            values.at(field) = c.start;
+            TypeParam subject = Sample<TypeParam>::make(values);
+            Shape& base = subject;
+            values.at(field) = c.wrapped;
+            const std::string label = Sample<TypeParam>::labels.at(field);
+            if (move) {
+                EXPECT_EQ(captured([&] { base.move(field == 0 ? c.operand : 0, field == 1 ? c.operand : 0); }),
+                          "Shape::move called:\n" + fieldLines<TypeParam>(values, 2))
+                    << label << ": " << c.start << " + " << c.operand;
+            } else {
+                EXPECT_EQ(captured([&] { base.resize(c.operand); }),
+                          endlLines({std::string(Sample<TypeParam>::name) + "::resize() called"}) +
+                              fieldLines<TypeParam>(values, count))
+                    << label << ": " << c.start << " * " << c.operand;
+            }
+        }
     }
 }
 
@@ -245,6 +292,15 @@ TEST_F(ListShapesTest, NewListIsEmpty) {
     EXPECT_FALSE(empty.begin() != empty.end());
     EXPECT_EQ(*empty.begin(), nullptr);
     EXPECT_TRUE(walk(empty).empty());
+}
+
+// Builds the list over bytes that are not zero, so that a head left uninitialised fails every run.
+TEST(ListShapesStorage, NewListIsEmptyWhateverItsStorageHeldBefore) {
+    alignas(ListShapes) std::array<unsigned char, sizeof(ListShapes)> storage{};
+    storage.fill(0xA5);
+    auto* list = new (storage.data()) ListShapes;
+    ASSERT_TRUE(list->begin() == list->end());
+    EXPECT_EQ(*list->begin(), nullptr);
 }
 
 TEST_F(ListShapesTest, WalkYieldsShapesInReverseOrderOfAdding) {
@@ -306,18 +362,29 @@ TEST_F(ListShapesTest, PostfixIncrementReturnsOldPositionAndAdvances) {
     EXPECT_EQ(*it, &a);
 }
 
-TEST_F(ListShapesTest, EndsOfAllListsAreEqualAndBeginsOfDifferentListsAreNot) {
-    // Iterators of different lists are compared on purpose: only their nodes count.
-    // cppcheck-suppress mismatchingContainerExpression
-    EXPECT_TRUE(empty.end() == many.end());
-    // cppcheck-suppress mismatchingContainerExpression
-    EXPECT_TRUE(one.end() == many.end());
-    // cppcheck-suppress mismatchingContainerExpression
-    EXPECT_TRUE(empty.begin() == one.end());
-    // cppcheck-suppress mismatchingContainerExpression
-    EXPECT_TRUE(one.begin() != many.begin());
-    // cppcheck-suppress mismatchingContainerExpression
-    EXPECT_FALSE(one.begin() == many.begin());
+TEST_F(ListShapesTest, IteratorsCompareByTheirNodeAloneWhicheverListTheyComeFrom) {
+    // Iterators of different lists are compared on purpose: only their nodes count, for
+    // operator== and operator!= alike.
+    ListShapes copy(many);
+    struct Case {
+        const char* what;
+        ListShapes::Iterator left;
+        ListShapes::Iterator right;
+        bool sameNode;
+    };
+    const std::array<Case, 7> cases = {{
+        {"the ends of two lists", empty.end(), many.end(), true},
+        {"the ends of two non-empty lists", one.end(), many.end(), true},
+        {"an empty list's begin and another list's end", empty.begin(), one.end(), true},
+        {"the begins of a list and its copy", copy.begin(), many.begin(), true},
+        {"the ends of a list and its copy", copy.end(), many.end(), true},
+        {"the begins of two non-empty lists", one.begin(), many.begin(), false},
+        {"a non-empty list's begin and end", many.begin(), many.end(), false},
+    }};
+    for (const Case& pair : cases) {
+        EXPECT_EQ(pair.left == pair.right, pair.sameNode) << pair.what;
+        EXPECT_EQ(pair.left != pair.right, !pair.sameNode) << pair.what;
+    }
 }
 
 TEST_F(ListShapesTest, AssignedIteratorWalksTheOtherListAndBothListsKeepTheirShapes) {
@@ -350,6 +417,22 @@ TEST_F(ListShapesTest, ShapeAddedDuringWalkIsSeenOnlyByTheNextWalk) {
     }
     EXPECT_EQ(seen, (std::vector<Shape*>{&c, &b, &a}));
     EXPECT_EQ(walk(many), (std::vector<Shape*>{&late, &c, &b, &a}));
+}
+
+TEST_F(ListShapesTest, StandardAlgorithmsTakeTheIterator) {
+    static_assert(
+        std::is_same_v<std::iterator_traits<ListShapes::Iterator>::iterator_category, std::input_iterator_tag>,
+        "operator* yields a value, so the iterator is an input iterator");
+    EXPECT_EQ(std::distance(empty.begin(), empty.end()), 0);
+    EXPECT_EQ(std::distance(one.begin(), one.end()), 1);
+    EXPECT_EQ(std::distance(many.begin(), many.end()), 3);
+
+    ListShapes::Iterator found = std::find(many.begin(), many.end(), &b);
+    ASSERT_TRUE(found != many.end());
+    EXPECT_EQ(*found, &b);
+    EXPECT_EQ(*++found, &a) << "find stops at the node of the shape it looks for";
+    EXPECT_TRUE(std::find(many.begin(), many.end(), nullptr) == many.end());
+    EXPECT_TRUE(std::find(one.begin(), one.end(), &c) == one.end());
 }
 
 TEST_F(ListShapesTest, CopiedListSharesItsNodesAndGrowsApart) {

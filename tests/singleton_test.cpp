@@ -1,5 +1,5 @@
-#include "flush_recorder.h"
-#include "singleton.h"
+#include "singleton/singleton.h"
+#include "tests/flush_recorder.h"
 
 #include <gtest/gtest.h>
 

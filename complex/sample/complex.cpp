@@ -6,6 +6,9 @@
 #include <ostream>
 #include <sstream>
 
+// complex-demo.o sizes every Complex as two doubles; an implementation must not differ.
+static_assert(sizeof(Complex) == 2 * sizeof(double), "Complex must hold exactly its two double parts");
+
 Complex::Complex() : real(0.0), imag(0.0) {}
 
 Complex::Complex(double re) : real(re), imag(0.0) {}

@@ -402,10 +402,14 @@ PICTURES = {
 }
 
 
+# The dot that the build found, as the build's registration passes it.
+DOT = os.environ.get("OBJECTDEMOS_DOT") or "dot"
+
+
 def graphviz_version():
     """Returns the version that dot reports, e.g. "2.43.0"."""
     try:
-        done = subprocess.run(["dot", "-V"], capture_output=True, text=True, check=False)
+        done = subprocess.run([DOT, "-V"], capture_output=True, text=True, check=False)
     except FileNotFoundError as error:
         raise DrawError("dot not found: install Graphviz (Debian package graphviz)") from error
     match = re.search(r"version (\S+)", done.stderr + done.stdout)
@@ -426,7 +430,7 @@ def main():
         for name, draw in PICTURES.items():
             source = draw(read_facts(facts_dir, name))
             with open(os.path.join(out_dir, name + ".svg"), "wb") as out:
-                done = subprocess.run(["dot", "-Tsvg"], input=source.encode(), stdout=out,
+                done = subprocess.run([DOT, "-Tsvg"], input=source.encode(), stdout=out,
                                       stderr=subprocess.PIPE, check=False)
             if done.returncode != 0 or done.stderr:
                 raise DrawError(f"dot cannot draw {name}:\n{done.stderr.decode()}")

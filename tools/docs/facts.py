@@ -19,6 +19,10 @@ import tempfile
 
 LAYOUT_CLASSES = ["Shape", "Circle", "Triangle", "Rect"]
 
+# The tools that the build found, as the build's registration passes them.
+READELF = os.environ.get("OBJECTDEMOS_READELF") or "readelf"
+STRACE = os.environ.get("OBJECTDEMOS_STRACE") or "strace"
+
 
 class MeasureError(Exception):
     """A measurement that could not be made or that contradicts itself."""
@@ -101,7 +105,7 @@ def measure_layout(cxx, probe, include_dirs):
         compiled = run(command, capture_output=True, text=True)
         if compiled.returncode != 0:
             raise MeasureError(f"{cxx} cannot compile {probe}:\n{compiled.stderr}")
-        dump = run(["readelf", "--debug-dump=info", obj], capture_output=True, text=True)
+        dump = run([READELF, "--debug-dump=info", obj], capture_output=True, text=True)
         if dump.returncode != 0:
             raise MeasureError(f"readelf cannot read {obj}:\n{dump.stderr}")
     dies = parse_dies(dump.stdout)
@@ -192,7 +196,7 @@ def write_calls(program, scratch):
     trace = os.path.join(scratch, "strace")
     out_path = os.path.join(scratch, "strace.out")
     with open(out_path, "wb") as out:
-        done = run(["strace", "-qq", "-e", "trace=write", "-e", "signal=none", "-o", trace, program],
+        done = run([STRACE, "-qq", "-e", "trace=write", "-e", "signal=none", "-o", trace, program],
                    stdout=out, stderr=subprocess.PIPE, stdin=subprocess.DEVNULL, env=without_leak_checks())
     if done.returncode != 0:
         raise MeasureError(f"strace {program} exited with status {done.returncode}:\n{done.stderr.decode()}")

@@ -6,21 +6,28 @@
 #   check   fails unless the committed facts are what the build measures now and each committed
 #           picture is, byte for byte, what the committed facts draw.
 #   FACTS_OPTIONS name the compiler, the layout probe and the programs, as facts.py all takes them.
+# OBJECTDEMOS_PYTHON, OBJECTDEMOS_DOT, OBJECTDEMOS_READELF and OBJECTDEMOS_STRACE name the tools
+# that the build found.
 set -euo pipefail
 mode=$1 docs=$2 work=$3
 shift 3
 tools=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 pictures=(shapes-layout shapes-list counter-lifetimes singleton-phases complex-calls)
 
-# Each entry: a command the pictures need and the Debian package that brings it.
+# The tools that the build found, each with the Debian package that brings it.
 missing=()
-for requirement in python3:python3 dot:graphviz readelf:binutils strace:strace; do
-    command -v "${requirement%%:*}" >/dev/null 2>&1 || missing+=("${requirement%%:*} (Debian package ${requirement#*:})")
+for requirement in OBJECTDEMOS_PYTHON:python3:python3 OBJECTDEMOS_DOT:dot:graphviz \
+    OBJECTDEMOS_READELF:readelf:binutils OBJECTDEMOS_STRACE:strace:strace; do
+    IFS=: read -r variable tool package <<<"$requirement"
+    [ -x "${!variable:-}" ] || missing+=("$tool (Debian package $package)")
 done
 if [ "${#missing[@]}" -ne 0 ]; then
     printf 'FAIL: the pictures cannot be measured and drawn without %s\n' "${missing[@]}"
     exit 1
 fi
+python3() {
+    "$OBJECTDEMOS_PYTHON" "$@"
+}
 
 rm -rf "$work"
 mkdir -p "$work"

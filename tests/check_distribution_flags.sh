@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Builds the deliverables of this source tree the way distributions do, with LTO switched on for
+# the whole build, installs them, and checks both installed objects: under GCC each must be a fat
+# object (GCC's LTO code beside the machine code), and with every compiler given the module checks
+# must pass, plain links included.
+#   MODE ipo   configures with -DCMAKE_INTERPROCEDURAL_OPTIMIZATION=ON
+#   MODE flto  configures with CXXFLAGS=-flto=auto in the environment
+# Usage: check_distribution_flags.sh SOURCE_DIR MODE COMPILER_ID CXX [OTHER_CXX...]
+set -euo pipefail
+source_dir=$1 mode=$2 compiler_id=$3
+shift 3
+tests=$(dirname "${BASH_SOURCE[0]}")
+source "$tests/checks.sh"
+
+settings=(-DCMAKE_BUILD_TYPE=Release -DOBJECTDEMOS_BUILD_TESTS=OFF -DOBJECTDEMOS_BUILD_BENCHMARKS=OFF
+    -DCMAKE_INSTALL_LIBDIR="$OBJECTDEMOS_LIBDIR" -DCMAKE_INSTALL_INCLUDEDIR="$OBJECTDEMOS_INCLUDEDIR")
+unset CXXFLAGS
+case $mode in
+    ipo) settings+=(-DCMAKE_INTERPROCEDURAL_OPTIMIZATION=ON) ;;
+    flto) export CXXFLAGS=-flto=auto ;;
+    *) echo "unknown mode: $mode" >&2; exit 2 ;;
+esac
+build=$scratch/build
+configure_scratch "$source_dir" "$build" "${settings[@]}"
+build_scratch "$build"
+unset CXXFLAGS
+cmake --install "$build" --prefix "$scratch/prefix" ${OBJECTDEMOS_CONFIG:+--config "$OBJECTDEMOS_CONFIG"} \
+    >"$scratch/log" 2>&1 || { cat "$scratch/log"; exit 1; }
+# The module checks read this install in place of the build's own.
+export OBJECTDEMOS_PREFIX=$scratch/prefix
+use_install
+
+if [ "$compiler_id" = GNU ]; then
+    for object in shape-list.o complex-demo.o; do
+        sections=$(readelf -SW "$libdir/$object")
+        grep -qF '.gnu.lto_' <<<"$sections" || fail "$object holds no LTO code: the $mode build did not reach it"
+    done
+fi
+
+for cxx in "$@"; do
+    "$tests/check_shape_list_module.sh" "$tests/shape_list_consumer.cpp" "$cxx" || fail "shape-list.o, linked by $cxx"
+    "$tests/check_complex_module.sh" "$source_dir/complex/sample/complex.cpp" \
+        "$tests/expected/complex-demo.txt" "$cxx" || fail "complex-demo.o, linked by $cxx"
+done
+finish_checks "the $mode build installs objects with machine code that $* link plainly"
