@@ -1,0 +1,157 @@
+// Runs the unchanged shapes-demo driver, with the real shape classes and list, and then reports
+// on standard error what it left on the free store: each shape, with its class and the fields of
+// its own report, and each list node, with the shape it points to and the node that follows it.
+// The driver's main is compiled under another name and called from the main below.
+#include <shapes/shape.h>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <cxxabi.h>
+#include <iostream>
+#include <memory>
+#include <new>
+#include <sstream>
+#include <string>
+#include <typeinfo>
+
+int objectdemos_traced_main();
+
+namespace {
+
+// One block handed out by operator new while the driver ran.
+struct Block {
+    void* address = nullptr;
+    std::size_t size = 0;
+};
+
+std::array<Block, 16> blocks{};
+std::size_t blockCount = 0;
+bool recording = false;
+
+// A list node holds two pointers: its shape and the next node.
+constexpr std::size_t nodeSize = 2 * sizeof(void*);
+
+// Returns the number of the block at the address, counted from 1 in order of allocation, or 0.
+std::size_t blockNumber(std::uintptr_t address) {
+    for (std::size_t i = 0; i < blockCount; ++i) {
+        if (reinterpret_cast<std::uintptr_t>(blocks.at(i).address) == address) { // NOLINT: addresses compared
+            return i + 1;
+        }
+    }
+    return 0;
+}
+
+// Tells whether the address is that of a node-sized block.
+bool isNode(std::uintptr_t address) {
+    const std::size_t number = blockNumber(address);
+    return number != 0 && blocks.at(number - 1).size == nodeSize;
+}
+
+// Returns the class name of the shape and its report's field lines as "xx=1 yy=4 ...".
+std::string describe(Shape* shape) {
+    int status = 0;
+    const std::unique_ptr<char, decltype(&std::free)> name(
+        abi::__cxa_demangle(typeid(*shape).name(), nullptr, nullptr, &status), &std::free);
+    std::ostringstream report;
+    std::streambuf* const previous = std::cout.rdbuf(report.rdbuf());
+    shape->draw();
+    std::cout.rdbuf(previous);
+
+    std::string fields = status == 0 ? name.get() : "?";
+    std::istringstream lines(report.str());
+    std::string line;
+    std::getline(lines, line); // the header line names the class and the operation
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        std::string label;
+        std::string equals;
+        std::string value;
+        words >> label >> equals >> value;
+        fields.append(" ").append(label).append("=").append(value);
+    }
+    return fields;
+}
+
+// Returns the two pointers that a node holds.
+std::array<std::uintptr_t, 2> wordsOf(const Block& node) {
+    std::array<std::uintptr_t, 2> words{};
+    std::memcpy(words.data(), node.address, nodeSize);
+    return words;
+}
+
+// Reports every block of the run, numbered by allocation order: the shapes, then the nodes.
+void reportBlocks() {
+    for (std::size_t i = 0; i < blockCount; ++i) {
+        if (blocks.at(i).size == nodeSize) {
+            continue;
+        }
+        // A shape is described through the Shape pointer that a node holds for it.
+        const auto address = reinterpret_cast<std::uintptr_t>(blocks.at(i).address); // NOLINT: compared only
+        std::string description = "held by no node";
+        for (std::size_t j = 0; j < blockCount; ++j) {
+            if (blocks.at(j).size != nodeSize) {
+                continue;
+            }
+            for (const std::uintptr_t word : wordsOf(blocks.at(j))) {
+                if (word == address) {
+                    description = describe(reinterpret_cast<Shape*>(word)); // NOLINT: the pointer the list stored
+                }
+            }
+        }
+        std::fprintf(stderr, "shape #%zu %s\n", i + 1, description.c_str());
+    }
+    for (std::size_t i = 0; i < blockCount; ++i) {
+        if (blocks.at(i).size != nodeSize) {
+            continue;
+        }
+        std::string shape = "?";
+        std::string next = "?";
+        for (const std::uintptr_t word : wordsOf(blocks.at(i))) {
+            if (word == 0) {
+                next = "null";
+            } else if (isNode(word)) {
+                next = "#" + std::to_string(blockNumber(word));
+            } else if (blockNumber(word) != 0) {
+                shape = "#" + std::to_string(blockNumber(word));
+            }
+        }
+        std::fprintf(stderr, "node #%zu shape %s next %s\n", i + 1, shape.c_str(), next.c_str());
+    }
+}
+
+} // namespace
+
+// Allocates like the standard operator new and, while the driver runs, remembers each block.
+void* operator new(std::size_t size) {
+    void* block = std::malloc(size == 0 ? 1 : size); // NOLINT(cppcoreguidelines-no-malloc): operator new itself
+    if (block == nullptr) {
+        throw std::bad_alloc();
+    }
+    if (recording && blockCount < blocks.size()) {
+        blocks.at(blockCount++) = Block{block, size};
+    }
+    return block;
+}
+
+// Releases like the standard operator delete.
+void operator delete(void* block) noexcept {
+    std::free(block); // NOLINT(cppcoreguidelines-no-malloc): operator delete itself
+}
+
+// Releases a block whose size the caller knows, as the unsized form does.
+void operator delete(void* block, std::size_t /*size*/) noexcept {
+    std::free(block); // NOLINT(cppcoreguidelines-no-malloc): operator delete itself
+}
+
+int main() {
+    recording = true;
+    const int status = objectdemos_traced_main();
+    recording = false;
+    std::cout.flush();
+    reportBlocks();
+    return status;
+}
