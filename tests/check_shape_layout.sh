@@ -14,7 +14,7 @@ if [ ! -x "$compiler" ] && ! command -v "$compiler" >/dev/null 2>&1; then
     exit 1
 fi
 [ -x "${OBJECTDEMOS_PYTHON:-}" ] || { echo "FAIL: python3 not found (Debian package python3)"; exit 1; }
-[ -x "${OBJECTDEMOS_READELF:-}" ] || { echo "FAIL: readelf not found (Debian package binutils)"; exit 1; }
+[ -x "${OBJECTDEMOS_DWARF_READELF:-}" ] || { echo "FAIL: readelf not found (Debian package binutils)"; exit 1; }
 if ! "$OBJECTDEMOS_PYTHON" "$tools/facts.py" layout --cxx "$compiler" --probe "$probe" --include "$include" >"$scratch/layout"; then
     echo "FAIL: the layout cannot be measured with $compiler (above)"
     exit 1

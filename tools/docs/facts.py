@@ -20,7 +20,7 @@ import tempfile
 LAYOUT_CLASSES = ["Shape", "Circle", "Triangle", "Rect"]
 
 # The tools that the build found, as the build's registration passes them.
-READELF = os.environ.get("OBJECTDEMOS_READELF") or "readelf"
+READELF = os.environ.get("OBJECTDEMOS_DWARF_READELF") or "readelf"
 STRACE = os.environ.get("OBJECTDEMOS_STRACE") or "strace"
 
 

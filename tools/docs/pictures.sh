@@ -6,7 +6,7 @@
 #   check   fails unless the committed facts are what the build measures now and each committed
 #           picture is, byte for byte, what the committed facts draw.
 #   FACTS_OPTIONS name the compiler, the layout probe and the programs, as facts.py all takes them.
-# OBJECTDEMOS_PYTHON, OBJECTDEMOS_DOT, OBJECTDEMOS_READELF and OBJECTDEMOS_STRACE name the tools
+# OBJECTDEMOS_PYTHON, OBJECTDEMOS_DOT, OBJECTDEMOS_DWARF_READELF and OBJECTDEMOS_STRACE name the tools
 # that the build found.
 set -euo pipefail
 mode=$1 docs=$2 work=$3
@@ -17,7 +17,7 @@ pictures=(shapes-layout shapes-list counter-lifetimes singleton-phases complex-c
 # The tools that the build found, each with the Debian package that brings it.
 missing=()
 for requirement in OBJECTDEMOS_PYTHON:python3:python3 OBJECTDEMOS_DOT:dot:graphviz \
-    OBJECTDEMOS_READELF:readelf:binutils OBJECTDEMOS_STRACE:strace:strace; do
+    OBJECTDEMOS_DWARF_READELF:readelf:binutils OBJECTDEMOS_STRACE:strace:strace; do
     IFS=: read -r variable tool package <<<"$requirement"
     [ -x "${!variable:-}" ] || missing+=("$tool (Debian package $package)")
 done
