@@ -9,4 +9,4 @@ configure_package_config_file(cmake/ObjectDemosConfig.cmake.in
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/ObjectDemosConfigVersion.cmake
     COMPATIBILITY SameMajorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/ObjectDemosConfig.cmake ${PROJECT_BINARY_DIR}/ObjectDemosConfigVersion.cmake
-    DESTINATION ${OBJECTDEMOS_INSTALL_CMAKEDIR})
+    DESTINATION ${OBJECTDEMOS_INSTALL_CMAKEDIR} COMPONENT ObjectDemos_Development)

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Builds the deliverables of this source tree the way distributions do, with LTO switched on for
-# the whole build, installs them, and checks both installed objects: under GCC each must be a fat
-# object (GCC's LTO code beside the machine code), and with every compiler given the module checks
-# must pass, plain links included.
+# Builds the object modules of this source tree the way distributions do, with LTO switched on for
+# the whole build, installs their development files, and checks both installed objects: under GCC
+# each must be a fat object (GCC's LTO code beside the machine code), and with every compiler given
+# the module checks must pass, plain links included.
 #   MODE ipo   configures with -DCMAKE_INTERPROCEDURAL_OPTIMIZATION=ON
 #   MODE flto  configures with CXXFLAGS=-flto=auto in the environment
 # Usage: check_distribution_flags.sh SOURCE_DIR MODE COMPILER_ID CXX [OTHER_CXX...]
@@ -22,10 +22,11 @@ case $mode in
 esac
 build=$scratch/build
 configure_scratch "$source_dir" "$build" "${settings[@]}"
-build_scratch "$build"
+# The objects, their headers and their packages alone: the programs play no part in what is checked.
+build_scratch "$build" objectdemos_shape_list objectdemos_complex_demo
 unset CXXFLAGS
-cmake --install "$build" --prefix "$scratch/prefix" ${OBJECTDEMOS_CONFIG:+--config "$OBJECTDEMOS_CONFIG"} \
-    >"$scratch/log" 2>&1 || { cat "$scratch/log"; exit 1; }
+cmake --install "$build" --prefix "$scratch/prefix" --component ObjectDemos_Development \
+    ${OBJECTDEMOS_CONFIG:+--config "$OBJECTDEMOS_CONFIG"} >"$scratch/log" 2>&1 || { cat "$scratch/log"; exit 1; }
 # The module checks read this install in place of the build's own.
 export OBJECTDEMOS_PREFIX=$scratch/prefix
 use_install

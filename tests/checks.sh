@@ -46,9 +46,12 @@ configure_scratch() {
         { cat "$scratch/log"; exit 1; }
 }
 
-# Builds a project configured by configure_scratch in the configuration under test.
+# Builds a project configured by configure_scratch in the configuration under test, all of it or
+# the targets given: build_scratch BUILD_DIR [TARGET...]
 build_scratch() {
-    cmake --build "$1" ${OBJECTDEMOS_CONFIG:+--config "$OBJECTDEMOS_CONFIG"} >"$scratch/log" 2>&1 ||
+    local build=$1
+    shift
+    cmake --build "$build" ${OBJECTDEMOS_CONFIG:+--config "$OBJECTDEMOS_CONFIG"} ${1:+--target "$@"} >"$scratch/log" 2>&1 ||
         { cat "$scratch/log"; exit 1; }
 }
 
