@@ -67,8 +67,7 @@ if [ "$#" -ne 0 ]; then
     sample=$1 expected_output=$2 cxx=$3
     shift 3
     "$cxx" -std=c++17 "$@" -I"$includedir" "$sample" "$object" -o "$scratch/complex-demo"
-    "$scratch/complex-demo" >"$scratch/out"
-    diff "$expected_output" "$scratch/out" || fail "complex-demo.o linked by $cxx printed the wrong lines (diff above)"
+    check_prints "$expected_output" "complex-demo.o linked by $cxx" "$scratch/complex-demo"
     linked=", and a plain link by $cxx runs"
 fi
 finish_checks "complex-demo.o defines main alone and needs the nine operations of Complex$linked"

@@ -13,8 +13,6 @@ cp -a "$prefix" "$moved"
 configure_scratch "$tests/consumer" "$scratch/build" -DCMAKE_PREFIX_PATH="$moved" -DEXPECTED_PREFIX="$moved" \
     -DCMAKE_EXE_LINKER_FLAGS="$link_flags" -DCONSUMER_SOURCES="$tests"
 build_scratch "$scratch/build"
-walked=$("$scratch/build/bin/list-walker")
-[ "$walked" = "walked 4 shapes" ] || fail "list-walker printed: $walked"
-"$scratch/build/bin/complex-app" >"$scratch/out"
-diff "$tests/expected/complex-demo.txt" "$scratch/out" || fail "complex-app printed the wrong lines (diff above)"
+check_prints "$tests/expected/shape-list-consumer.txt" list-walker "$scratch/build/bin/list-walker"
+check_prints "$tests/expected/complex-demo.txt" complex-app "$scratch/build/bin/complex-app"
 finish_checks "the moved package links and runs both modules"

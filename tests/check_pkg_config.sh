@@ -40,7 +40,6 @@ for program in "${programs[@]}"; do
     check_flags "$module" $flags
     # shellcheck disable=SC2086
     "$cxx" -std=c++17 "$@" "$program_source" $flags -o "$scratch/$module-app"
-    "$scratch/$module-app" >"$scratch/out"
-    diff "$expected_output" "$scratch/out" || fail "the program linked from objectdemos-$module printed the wrong lines (diff above)"
+    check_prints "$expected_output" "the program linked from objectdemos-$module" "$scratch/$module-app"
 done
 finish_checks "pkg-config's flags build and run a program with each object module of a moved install"

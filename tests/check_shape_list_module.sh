@@ -41,6 +41,6 @@ if nm -C --undefined-only "$object" | grep -E '\b(Shape|Circle|Triangle|Rect)\b'
 fi
 
 "$cxx" -std=c++17 "$@" -I"$includedir" "$consumer" "$object" -o "$scratch/consumer"
-output=$("$scratch/consumer")
-[ "$output" = "walked 4 shapes" ] || fail "the consumer of shape-list.o printed: $output"
+check_prints "$(dirname "${BASH_SOURCE[0]}")/expected/shape-list-consumer.txt" "the consumer of shape-list.o" \
+    "$scratch/consumer"
 finish_checks "shape-list.o defines the list's operations alone, and a program of its own links it with $cxx"

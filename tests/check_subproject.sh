@@ -17,8 +17,7 @@ elif ! (cd "$build" && ctest ${OBJECTDEMOS_CONFIG:+-C "$OBJECTDEMOS_CONFIG"} >"$
     cat "$scratch/log"
     fail "the parent's test failed"
 fi
-"$build/bin/complex-app" >"$scratch/out"
-diff "$source_dir/tests/expected/complex-demo.txt" "$scratch/out" || fail "complex-app printed the wrong lines (diff above)"
+check_prints "$source_dir/tests/expected/complex-demo.txt" complex-app "$build/bin/complex-app"
 
 cmake --install "$build" --prefix "$scratch/installed" ${OBJECTDEMOS_CONFIG:+--config "$OBJECTDEMOS_CONFIG"} >"$scratch/log"
 if [ -d "$scratch/installed" ] && [ -n "$(find "$scratch/installed" -type f)" ]; then

@@ -61,6 +61,16 @@ fail() {
     failures=$((failures + 1))
 }
 
+# Runs the command after WHAT and checks that it exits 0 and prints exactly the file EXPECTED;
+# WHAT names the program in a failure. Usage: check_prints EXPECTED WHAT COMMAND...
+check_prints() {
+    local expected=$1 what=$2 status=0
+    shift 2
+    "$@" >"$scratch/out" || status=$?
+    [ "$status" -eq 0 ] || fail "$what exited with status $status"
+    diff "$expected" "$scratch/out" || fail "$what printed the wrong lines (diff above)"
+}
+
 # Ends the script: status 1 if any check failed, with the given summary of success otherwise.
 finish_checks() {
     if [ "$failures" -ne 0 ]; then
