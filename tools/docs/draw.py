@@ -178,10 +178,22 @@ def shapes_list(facts):
     return graph(body)
 
 
-# --- counter-lifetimes --------------------------------------------------------------------------
+# --- the pictures of the runs -------------------------------------------------------------------
 
-EVENT_RE = re.compile(r"^(new|copy|end) (#\d+)(?: (automatic|free-store))?(?: of (#\d+))? index (-?\d+) "
-                      r"produced (\d+) (\d+) written (\d+) (\d+)$")
+def output_facts(facts):
+    """Returns a run's output lines and the sizes of its write(2) calls, in order."""
+    lines = [line.split(" ", 2)[2] for line in facts if line.startswith("line ")]
+    writes = [int(line.split()[1]) for line in facts if line.startswith("write ")]
+    return lines, writes
+
+
+def life_cell(state):
+    """Returns an object's cell in a row of a lifetime table: state is "made", "ended", "alive" or None."""
+    if state == "made":
+        return cell("made", BORN, align="center")
+    if state == "ended":
+        return cell("destroyed", ENDED, align="center")
+    return cell("", ALIVE if state == "alive" else "white")
 
 
 def line_starts(lines):
@@ -193,10 +205,15 @@ def line_starts(lines):
     return starts + [position]
 
 
+# --- counter-lifetimes --------------------------------------------------------------------------
+
+EVENT_RE = re.compile(r"^(new|copy|end) (#\d+)(?: (automatic|free-store))?(?: of (#\d+))? index (-?\d+) "
+                      r"produced (\d+) (\d+) written (\d+) (\d+)$")
+
+
 def counter_lifetimes(facts):
     """Draws a row for each output line and each silent construction, a column for each object."""
-    lines = [line.split(" ", 2)[2] for line in facts if line.startswith("line ")]
-    writes = [int(line.split()[1]) for line in facts if line.startswith("write ")]
+    lines, writes = output_facts(facts)
     events = [EVENT_RE.match(line) for line in facts if re.match(r"^(new|copy|end) ", line)]
     if None in events:
         raise DrawError("an object event cannot be read")
@@ -268,14 +285,12 @@ def counter_lifetimes(facts):
         else:
             cells = [cell(str(entry["number"]), align="right"), cell(entry["text"], font=MONO)]
         for ident in order:
-            if changes.get(ident) == "made":
+            state = changes.get(ident) or ("alive" if ident in alive else None)
+            if state == "made":
                 alive.add(ident)
-                cells.append(cell("made", BORN, align="center"))
-            elif changes.get(ident) == "ended":
+            elif state == "ended":
                 alive.discard(ident)
-                cells.append(cell("destroyed", ENDED, align="center"))
-            else:
-                cells.append(cell("", ALIVE if ident in alive else "white"))
+            cells.append(life_cell(state))
         cells.append(cell(str(len(alive)), align="right"))
         rows.append(row(*cells))
     total = starts[-1]
@@ -292,8 +307,7 @@ def counter_lifetimes(facts):
 
 def singleton_phases(facts):
     """Draws each line in the phase that writes it, beside the write(2) call that carries it."""
-    lines = [line.split(" ", 2)[2] for line in facts if line.startswith("line ")]
-    writes = [int(line.split()[1]) for line in facts if line.startswith("write ")]
+    lines, writes = output_facts(facts)
     marks = {}
     for line in facts:
         match = re.match(r"^main (begins|returns) produced (\d+) written (\d+)$", line)
@@ -337,8 +351,7 @@ def singleton_phases(facts):
 
 def complex_calls(facts):
     """Draws the driver's calls in order, a column for each object's life, and the lines they write."""
-    lines = [line.split(" ", 2)[2] for line in facts if line.startswith("line ")]
-    writes = [int(line.split()[1]) for line in facts if line.startswith("write ")]
+    lines, writes = output_facts(facts)
     calls = [re.sub(r" \[pending \d+\]$", "", line[len("call "):]) for line in facts if line.startswith("call ")]
     names, prints = {}, 0
     for call in calls:
@@ -377,13 +390,11 @@ def complex_calls(facts):
         cells = [cell(str(i + 1), align="right"), cell(text, font=MONO)]
         for ident in order:
             if born[ident] == i:
-                cells.append(cell("made", BORN, align="center"))
+                cells.append(life_cell("made"))
             elif ended.get(ident) == i:
-                cells.append(cell("destroyed", ENDED, align="center"))
-            elif born[ident] < i < ended.get(ident, len(calls)):
-                cells.append(cell("", ALIVE))
+                cells.append(life_cell("ended"))
             else:
-                cells.append(cell(""))
+                cells.append(life_cell("alive" if born[ident] < i < ended.get(ident, len(calls)) else None))
         if call.startswith("print "):
             cells += [cell(f"{prints + 1}: {lines[prints]}", font=MONO), cell(f"{writes[prints]} bytes", align="right")]
             prints += 1
