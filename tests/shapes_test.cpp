@@ -2,6 +2,7 @@
 #include "shapes/rect.h"
 #include "shapes/triangle.h"
 #include "tests/flush_recorder.h"
+#include "tests/free_store.h"
 #include <shapes/listshapes.h>
 #include <shapes/shape.h>
 
@@ -10,49 +11,13 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <iterator>
 #include <new>
 #include <string>
 #include <type_traits>
 #include <vector>
-
-// The free store of this test program counts its allocations and can be told to fail once.
-namespace {
-std::size_t allocationCount = 0;
-bool failNextAllocation = false;
-} // namespace
-
-// NOLINTBEGIN(cppcoreguidelines-no-malloc): a counting free store
-void* operator new(std::size_t size) {
-    if (failNextAllocation) {
-        failNextAllocation = false;
-        throw std::bad_alloc();
-    }
-    ++allocationCount;
-    if (void* memory = std::malloc(size == 0 ? 1 : size)) {
-        return memory;
-    }
-    throw std::bad_alloc();
-}
-
-// GCC pairs the replaced new and delete after inlining them and mistakes free() for a mismatch.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-void operator delete(void* memory) noexcept {
-    std::free(memory);
-}
-
-void operator delete(void* memory, std::size_t /*size*/) noexcept {
-    std::free(memory);
-}
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
-// NOLINTEND(cppcoreguidelines-no-malloc)
 
 namespace {
 
@@ -446,20 +411,20 @@ TEST_F(ListShapesTest, CopiedListSharesItsNodesAndGrowsApart) {
 }
 
 TEST_F(ListShapesTest, FailedAllocationPassesOutAndLeavesListUnchanged) {
-    failNextAllocation = true;
+    free_store::failNextAllocation();
     EXPECT_THROW(many.addShape(&a), std::bad_alloc);
-    EXPECT_FALSE(failNextAllocation);
+    EXPECT_FALSE(free_store::failurePending());
     EXPECT_EQ(walk(many), (std::vector<Shape*>{&c, &b, &a}));
     many.addShape(&b);
     EXPECT_EQ(walk(many), (std::vector<Shape*>{&b, &c, &b, &a}));
 }
 
 TEST_F(ListShapesTest, AddingAllocatesOneNodeAndIteratorsNeverAllocate) {
-    const std::size_t beforeAdd = allocationCount;
+    const std::size_t beforeAdd = free_store::allocations();
     many.addShape(&a);
-    EXPECT_EQ(allocationCount, beforeAdd + 1);
+    EXPECT_EQ(free_store::allocations(), beforeAdd + 1);
 
-    const std::size_t beforeWalk = allocationCount;
+    const std::size_t beforeWalk = free_store::allocations();
     std::size_t steps = 0;
     std::size_t shapesSeen = 0;
     std::size_t assignedToEnd = 0;
@@ -474,7 +439,7 @@ TEST_F(ListShapesTest, AddingAllocatesOneNodeAndIteratorsNeverAllocate) {
     EXPECT_EQ(steps, 4U);
     EXPECT_EQ(shapesSeen, 4U);
     EXPECT_EQ(assignedToEnd, 4U);
-    EXPECT_EQ(allocationCount, beforeWalk);
+    EXPECT_EQ(free_store::allocations(), beforeWalk);
 }
 
 } // namespace
