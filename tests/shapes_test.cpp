@@ -411,6 +411,21 @@ TEST_F(ListShapesTest, CopiedListSharesItsNodesAndGrowsApart) {
 }
 
 TEST_F(ListShapesTest, FailedAllocationPassesOutAndLeavesListUnchanged) {
+    // Adding is the one operation that can fail; no other of the list or its iterator can.
+    ListShapes::Iterator it = many.begin();
+    static_assert(!noexcept(many.addShape(&a)), "adding allocates");
+    static_assert(noexcept(ListShapes()));
+    static_assert(noexcept(many.begin()));
+    static_assert(noexcept(many.end()));
+    static_assert(noexcept(ListShapes::Iterator(many, nullptr)));
+    static_assert(std::is_nothrow_copy_constructible_v<ListShapes::Iterator>);
+    static_assert(noexcept(it = many.end()));
+    static_assert(noexcept(it == many.end()));
+    static_assert(noexcept(it != many.end()));
+    static_assert(noexcept(*it));
+    static_assert(noexcept(++it));
+    static_assert(noexcept(it++));
+
     free_store::failNextAllocation();
     EXPECT_THROW(many.addShape(&a), std::bad_alloc);
     EXPECT_FALSE(free_store::failurePending());
