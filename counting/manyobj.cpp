@@ -22,6 +22,6 @@ std::int32_t ManyObj::getIndex() { // NOLINT(readability-make-member-function-co
     return index;
 }
 
-std::int32_t ManyObj::howMany() {
+std::int32_t ManyObj::howMany() noexcept {
     return count;
 }

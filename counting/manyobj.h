@@ -19,7 +19,7 @@ public:
     std::int32_t getIndex(); // NOLINT(readability-make-member-function-const): a plain accessor, as designed
 
     // Returns the number of live objects.
-    static std::int32_t howMany();
+    static std::int32_t howMany() noexcept;
 
 private:
     static std::int32_t count;

@@ -23,7 +23,6 @@ void Circle::rotate(std::int32_t /*angle*/) {
 }
 
 void Circle::writeFields() const {
-    fields::writeLine("    xx", x);
-    fields::writeLine("    yy", y);
+    fields::writePosition(x, y);
     fields::writeLine("    rr", r);
 }

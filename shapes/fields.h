@@ -1,7 +1,7 @@
 #pragma once
 
 // Help that the shape classes share for their fields: the 32-bit arithmetic that changes them
-// and the line of a report that shows one. Internal to the shape classes; not installed.
+// and the lines of a report that show them. Internal to the shape classes; not installed.
 
 #include <cstdint>
 #include <iostream>
@@ -11,6 +11,12 @@ namespace fields {
 // Writes one field line of a report, "    LL = value", ended by std::endl.
 inline void writeLine(const char* label, std::int32_t value) {
     std::cout << label << " = " << value << std::endl;
+}
+
+// Writes the two position lines of a report, xx then yy, each ended by std::endl.
+inline void writePosition(std::int32_t x, std::int32_t y) {
+    writeLine("    xx", x);
+    writeLine("    yy", y);
 }
 
 // Returns value + offset wrapped to 32 bits, as a plain machine addition gives it.

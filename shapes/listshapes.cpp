@@ -1,6 +1,6 @@
 #include <shapes/listshapes.h>
 
-ListShapes::ListShapes() = default;
+ListShapes::ListShapes() noexcept = default;
 
 void ListShapes::addShape(Shape* shape) {
     // The allocation is the only step that can fail, and it comes before any change.
@@ -9,40 +9,40 @@ void ListShapes::addShape(Shape* shape) {
     head = new Elem{shape, head};
 }
 
-ListShapes::Iterator ListShapes::begin() {
+ListShapes::Iterator ListShapes::begin() noexcept {
     return {*this, head};
 }
 
-ListShapes::Iterator ListShapes::end() {
+ListShapes::Iterator ListShapes::end() noexcept {
     return {*this, nullptr};
 }
 
-ListShapes::Iterator::Iterator(ListShapes& owner, Elem* node) : list(&owner), current(node) {}
+ListShapes::Iterator::Iterator(ListShapes& owner, Elem* node) noexcept : list(&owner), current(node) {}
 
-ListShapes::Iterator::Iterator(const Iterator& other) = default;
+ListShapes::Iterator::Iterator(const Iterator& other) noexcept = default;
 
-ListShapes::Iterator& ListShapes::Iterator::operator=(const Iterator& other) = default;
+ListShapes::Iterator& ListShapes::Iterator::operator=(const Iterator& other) noexcept = default;
 
-bool ListShapes::Iterator::operator==(const Iterator& other) const {
+bool ListShapes::Iterator::operator==(const Iterator& other) const noexcept {
     return current == other.current;
 }
 
-bool ListShapes::Iterator::operator!=(const Iterator& other) const {
+bool ListShapes::Iterator::operator!=(const Iterator& other) const noexcept {
     return !(*this == other);
 }
 
-Shape* ListShapes::Iterator::operator*() const {
+Shape* ListShapes::Iterator::operator*() const noexcept {
     return current != nullptr ? current->shape : nullptr;
 }
 
-ListShapes::Iterator& ListShapes::Iterator::operator++() {
+ListShapes::Iterator& ListShapes::Iterator::operator++() noexcept {
     if (current != nullptr) {
         current = current->next;
     }
     return *this;
 }
 
-ListShapes::Iterator ListShapes::Iterator::operator++(int) {
+ListShapes::Iterator ListShapes::Iterator::operator++(int) noexcept {
     Iterator before(*this);
     ++*this;
     return before;

@@ -16,14 +16,14 @@ public:
     class Iterator;
 
     // Makes an empty list.
-    ListShapes();
+    ListShapes() noexcept;
 
     // Puts the shape in front of all others; a null pointer is stored like any other.
     void addShape(Shape* shape);
     // Returns an iterator at the first shape, or at the end of an empty list.
-    Iterator begin();
+    Iterator begin() noexcept;
     // Returns an iterator at the end position.
-    Iterator end();
+    Iterator end() noexcept;
 
 private:
     // One node of the chain.
@@ -48,24 +48,29 @@ public:
         using reference = Shape*; // what operator* returns, a copy of the stored pointer
 
         // Places the iterator on a node of the list; a null node is the end position.
-        Iterator(ListShapes& owner, Elem* node);
+        Iterator(ListShapes& owner, Elem* node) noexcept;
+
+        // The copy operations do what the implicit ones would, but they are declared and defined
+        // out of line on purpose: the module must define every iterator operation, so shape-list.o
+        // carries them and a program linking it calls them there. Implicit ones would be inline,
+        // defined wherever they are used, and shape-list.o would lack them.
         // Copies the other iterator's list and position.
-        Iterator(const Iterator& other);
+        Iterator(const Iterator& other) noexcept;
         // Takes the other iterator's list and position.
-        Iterator& operator=(const Iterator& other);
+        Iterator& operator=(const Iterator& other) noexcept;
 
         // Tells whether both iterators stand on the same node; the lists are not compared.
-        bool operator==(const Iterator& other) const;
+        [[nodiscard]] bool operator==(const Iterator& other) const noexcept;
         // Tells whether the iterators stand on different nodes.
-        bool operator!=(const Iterator& other) const;
+        [[nodiscard]] bool operator!=(const Iterator& other) const noexcept;
 
         // Returns the shape at the current node, or null at the end position.
-        Shape* operator*() const;
+        [[nodiscard]] Shape* operator*() const noexcept;
 
         // Moves to the next node; at the end position it stays there.
-        Iterator& operator++();
+        Iterator& operator++() noexcept;
         // Moves to the next node and returns the iterator as it was.
-        Iterator operator++(int);
+        Iterator operator++(int) noexcept;
 
     private:
         [[maybe_unused]] ListShapes* list; // carried along and copied, never navigated

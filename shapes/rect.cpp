@@ -25,8 +25,7 @@ void Rect::rotate(std::int32_t /*angle*/) {
 }
 
 void Rect::writeFields() const {
-    fields::writeLine("    xx", x);
-    fields::writeLine("    yy", y);
+    fields::writePosition(x, y);
     fields::writeLine("    aa", a);
     fields::writeLine("    bb", b);
 }

@@ -25,8 +25,7 @@ void Triangle::rotate(std::int32_t /*angle*/) {
 }
 
 void Triangle::writeFields() const {
-    fields::writeLine("    xx", x);
-    fields::writeLine("    yy", y);
+    fields::writePosition(x, y);
     fields::writeLine("    aa", a);
     fields::writeLine("    bb", b);
 }

@@ -20,7 +20,7 @@ Singleton::~Singleton() {
     std::cout << "Singleton destructor called\n";
 }
 
-Singleton* Singleton::instance() {
+Singleton* Singleton::instance() noexcept {
     return &s;
 }
 

@@ -14,7 +14,7 @@ public:
     Singleton& operator=(Singleton&&) = delete;
 
     // Returns the address of the one instance.
-    static Singleton* instance();
+    static Singleton* instance() noexcept;
 
     // Returns the stored name itself, not a copy.
     std::string& getName() { return name; } // NOLINT(readability-make-member-function-const): as designed

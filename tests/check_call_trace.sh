@@ -3,13 +3,14 @@
 # and the program's standard output with what is expected.
 # Usage: check_call_trace.sh PROGRAM EXPECTED_TRACE EXPECTED_OUTPUT
 set -euo pipefail
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-status=0
-"$1" >"$scratch/out" 2>"$scratch/trace" || status=$?
-fail=0
-[ "$status" -eq 0 ] || { echo "exit status $status, expected 0"; fail=1; }
-diff "$2" "$scratch/trace" || { echo "the calls differ from $2 (diff above)"; fail=1; }
-diff "$3" "$scratch/out" || { echo "the output differs from $3 (diff above)"; fail=1; }
-[ "$fail" -eq 0 ] && echo "calls, flushes and output as expected"
-exit "$fail"
+program=$1 expected_trace=$2 expected_output=$3
+source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
+
+# Runs the program with its report of the calls kept apart from its output.
+run_traced() {
+    "$program" 2>"$scratch/trace"
+}
+
+check_prints "$expected_output" "$(basename "$program")" run_traced
+diff "$expected_trace" "$scratch/trace" || fail "the calls differ from $expected_trace (diff above)"
+finish_checks "calls, flushes and output as expected"

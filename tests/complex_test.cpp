@@ -5,7 +5,6 @@
 #include <array>
 #include <complex>
 #include <iomanip>
-#include <locale>
 #include <sstream>
 #include <string>
 
@@ -17,6 +16,11 @@ template <class Value, class Prepare> std::string printed(const Value& value, Pr
     prepare(out);
     out << value;
     return out.str();
+}
+
+// Returns what a stream with its default settings prints for the value.
+std::string text(const Complex& value) {
+    return printed(value, [](std::ostream& /*out*/) {});
 }
 
 TEST(SampleComplex, PrintsTheSameTextAsStdComplex) {
@@ -41,7 +45,6 @@ TEST(SampleComplex, PrintsTheSameTextAsStdComplex) {
 }
 
 TEST(SampleComplex, ConstructorsSetBothParts) {
-    const auto text = [](const Complex& value) { return printed(value, [](std::ostream&) {}); };
     EXPECT_EQ(text(Complex()), "(0,0)");
     EXPECT_EQ(text(Complex(2.0)), "(2,0)");
     EXPECT_EQ(text(Complex(1.0, 2.0)), "(1,2)");
@@ -52,7 +55,6 @@ TEST(SampleComplex, ConstructorsSetBothParts) {
 }
 
 TEST(SampleComplex, AdditionsWorkPartByPartAndLeaveOperandsUnchanged) {
-    const auto text = [](const Complex& value) { return printed(value, [](std::ostream&) {}); };
     const Complex a(1.0, 2.0);
     const Complex b(3.0, -5.0);
     EXPECT_EQ(text(a + b), "(4,-3)");

@@ -16,6 +16,7 @@ namespace {
 
 static_assert(!std::is_copy_assignable_v<ManyObj>, "an index never changes, so assignment is not offered");
 static_assert(std::is_copy_constructible_v<ManyObj>);
+static_assert(noexcept(ManyObj::howMany()), "reading the count cannot fail");
 
 // Records the live count at the moment each message is written.
 class CountAtWrite : public std::streambuf {

@@ -3,6 +3,7 @@
 // destruction: the object's number, its index, whether it lives on the free store, and where
 // standard output stands before and after the operation (bytes produced and bytes written).
 #include "counting/manyobj.h"
+#include "tests/free_store.h"
 #include "tests/output_position.h"
 
 #include <algorithm>
@@ -10,10 +11,8 @@
 #include <cinttypes>
 #include <cstddef>
 #include <cstdio>
-#include <cstdlib>
 #include <iostream>
 #include <map>
-#include <new>
 #include <string>
 
 namespace {
@@ -52,42 +51,25 @@ const char* storage(const ManyObj* object) {
     return onFreeStore(object) ? "free-store" : "automatic";
 }
 
-} // namespace
-
-// Allocates like the standard operator new and remembers the blocks that can hold a ManyObj.
-void* operator new(std::size_t size) {
-    void* block = std::malloc(size == 0 ? 1 : size); // NOLINT(cppcoreguidelines-no-malloc): operator new itself
-    if (block == nullptr) {
-        throw std::bad_alloc();
-    }
+// Remembers a block of the free store that can hold a ManyObj.
+void remember(void* block, std::size_t size) {
     if (size == sizeof(ManyObj)) {
         auto* const free = std::find(freeStoreObjects.begin(), freeStoreObjects.end(), nullptr);
         if (free != freeStoreObjects.end()) {
             *free = block;
         }
     }
-    return block;
 }
 
-// GCC takes the free of this replacement operator delete for one of a block from the standard
-// operator new once it inlines the delete expressions of the driver; the block comes from malloc.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-// Releases like the standard operator delete and forgets the block.
-void operator delete(void* block) noexcept {
+// Forgets a block that the free store takes back.
+void forget(void* block) {
     std::replace(freeStoreObjects.begin(), freeStoreObjects.end(), block, static_cast<void*>(nullptr));
-    std::free(block); // NOLINT(cppcoreguidelines-no-malloc): operator delete itself
 }
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
 
-// Releases a block whose size the caller knows, as the unsized form does.
-void operator delete(void* block, std::size_t /*size*/) noexcept {
-    ::operator delete(block);
-}
+// Watches the free store from before the driver runs.
+const bool watching = (free_store::watch(remember, forget), true);
+
+} // namespace
 
 std::int32_t ManyObj::count = 0;
 
@@ -118,6 +100,6 @@ std::int32_t ManyObj::getIndex() { // NOLINT(readability-make-member-function-co
     return index;
 }
 
-std::int32_t ManyObj::howMany() {
+std::int32_t ManyObj::howMany() noexcept {
     return count;
 }

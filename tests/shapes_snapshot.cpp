@@ -2,6 +2,7 @@
 // on standard error what it left on the free store: each shape, with its class and the fields of
 // its own report, and each list node, with the shape it points to and the node that follows it.
 // The driver's main is compiled under another name and called from the main below.
+#include "tests/free_store.h"
 #include <shapes/shape.h>
 
 #include <array>
@@ -13,7 +14,6 @@
 #include <cxxabi.h>
 #include <iostream>
 #include <memory>
-#include <new>
 #include <sstream>
 #include <string>
 #include <typeinfo>
@@ -30,7 +30,6 @@ struct Block {
 
 std::array<Block, 16> blocks{};
 std::size_t blockCount = 0;
-bool recording = false;
 
 // A list node holds two pointers: its shape and the next node.
 constexpr std::size_t nodeSize = 2 * sizeof(void*);
@@ -123,34 +122,19 @@ void reportBlocks() {
     }
 }
 
-} // namespace
-
-// Allocates like the standard operator new and, while the driver runs, remembers each block.
-void* operator new(std::size_t size) {
-    void* block = std::malloc(size == 0 ? 1 : size); // NOLINT(cppcoreguidelines-no-malloc): operator new itself
-    if (block == nullptr) {
-        throw std::bad_alloc();
-    }
-    if (recording && blockCount < blocks.size()) {
+// Remembers a block that operator new handed out while the driver ran.
+void remember(void* block, std::size_t size) {
+    if (blockCount < blocks.size()) {
         blocks.at(blockCount++) = Block{block, size};
     }
-    return block;
 }
 
-// Releases like the standard operator delete.
-void operator delete(void* block) noexcept {
-    std::free(block); // NOLINT(cppcoreguidelines-no-malloc): operator delete itself
-}
-
-// Releases a block whose size the caller knows, as the unsized form does.
-void operator delete(void* block, std::size_t /*size*/) noexcept {
-    std::free(block); // NOLINT(cppcoreguidelines-no-malloc): operator delete itself
-}
+} // namespace
 
 int main() {
-    recording = true;
+    free_store::watch(remember, nullptr);
     const int status = objectdemos_traced_main();
-    recording = false;
+    free_store::watch(nullptr, nullptr);
     std::cout.flush();
     reportBlocks();
     return status;

@@ -2,6 +2,7 @@
 #include "shapes/rect.h"
 #include "shapes/triangle.h"
 #include "tests/flush_recorder.h"
+#include "tests/free_store.h"
 #include <shapes/listshapes.h>
 #include <shapes/shape.h>
 
@@ -10,49 +11,13 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <iterator>
 #include <new>
 #include <string>
 #include <type_traits>
 #include <vector>
-
-// The free store of this test program counts its allocations and can be told to fail once.
-namespace {
-std::size_t allocationCount = 0;
-bool failNextAllocation = false;
-} // namespace
-
-// NOLINTBEGIN(cppcoreguidelines-no-malloc): a counting free store
-void* operator new(std::size_t size) {
-    if (failNextAllocation) {
-        failNextAllocation = false;
-        throw std::bad_alloc();
-    }
-    ++allocationCount;
-    if (void* memory = std::malloc(size == 0 ? 1 : size)) {
-        return memory;
-    }
-    throw std::bad_alloc();
-}
-
-// GCC pairs the replaced new and delete after inlining them and mistakes free() for a mismatch.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-void operator delete(void* memory) noexcept {
-    std::free(memory);
-}
-
-void operator delete(void* memory, std::size_t /*size*/) noexcept {
-    std::free(memory);
-}
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
-// NOLINTEND(cppcoreguidelines-no-malloc)
 
 namespace {
 
@@ -159,6 +124,7 @@ TYPED_TEST(ShapeReportTest, ResizeScalesOnlySizeFieldsAndShowsNewValues) {
 }
 
 TYPED_TEST(ShapeReportTest, ResizeTwiceByTwoMultipliesByFour) {
+    // The Rect's sides 9 and 8 end as 36 and 32.
     this->shape.resize(2);
     EXPECT_EQ(captured([&] { this->shape.resize(2); }), sampleReport<TypeParam>("resize", 4));
 }
@@ -188,13 +154,6 @@ TEST(ShapeReportText, CircleResizedByMinusOneShowsNegativeRadius) {
               endlLines({"Circle::resize() called", "    xx = 5", "    yy = 4", "    rr = -9"}));
 }
 
-TEST(ShapeReportText, RectResizedTwiceByTwoShowsFourfoldSides) {
-    Rect rect(1, 4, 9, 8);
-    rect.resize(2);
-    EXPECT_EQ(captured([&] { rect.resize(2); }),
-              endlLines({"Rect::resize() called", "    xx = 1", "    yy = 4", "    aa = 36", "    bb = 32"}));
-}
-
 // Returns the first lines field lines of a report showing the given values, each ended by std::endl.
 template <class T, std::size_t N> std::string fieldLines(const std::array<std::int32_t, N>& values, std::size_t lines) {
     std::string text;
@@ -204,59 +163,61 @@ template <class T, std::size_t N> std::string fieldLines(const std::array<std::i
     return text;
 }
 
-// One wrap-around case: resize by the operand, tried on every size field of every class, or
-// move by it, tried on both coordinates of every class. The wrapped results are written out,
-// not computed, so that they cannot share a fault with the code under test.
-enum class Change { Resize, Move };
+// One wrap-around case: a start value, the operand of resize or move, and the result wrapped to
+// 32 bits. The wrapped results are written out, not computed, so that they cannot share a fault
+// with the code under test.
 struct WrapCase {
-    Change change;
     std::int32_t start;
     std::int32_t operand;
     std::int32_t wrapped;
 };
-constexpr std::array<WrapCase, 9> wrapCases = {{
-    {Change::Resize, INT_MAX, 2, -2},
-    {Change::Resize, INT_MIN, -1, INT_MIN},
-    {Change::Resize, INT_MIN, 2, 0},
-    {Change::Resize, 65536, 65536, 0},
-    {Change::Resize, 46341, 46341, -2147479015},
-    {Change::Move, INT_MAX, 1, INT_MIN},
-    {Change::Move, INT_MIN, -1, INT_MAX},
-    {Change::Move, INT_MAX, INT_MAX, -2},
-    {Change::Move, INT_MIN, INT_MIN, 0},
+// Tried with resize on every size field of every class.
+constexpr std::array<WrapCase, 5> resizeWraps = {{
+    {INT_MAX, 2, -2},
+    {INT_MIN, -1, INT_MIN},
+    {INT_MIN, 2, 0},
+    {65536, 65536, 0},
+    {46341, 46341, -2147479015},
+}};
+// Tried with move on both coordinates of every class, one case on x and the next on y in one call.
+constexpr std::array<WrapCase, 4> moveWraps = {{
+    {INT_MAX, 1, INT_MIN},
+    {INT_MIN, -1, INT_MAX},
+    {INT_MAX, INT_MAX, -2},
+    {INT_MIN, INT_MIN, 0},
 }};
 
 TYPED_TEST(ShapeReportTest, EverySizeFieldAndBothCoordinatesWrapToThirtyTwoBits) {
+    // The fields that a case does not reach are 0, which neither change alters.
     constexpr std::size_t count = Sample<TypeParam>::labels.size();
-    for (const WrapCase& c : wrapCases) {
-        // Resize reaches the size fields, which follow x and y; move reaches x and y. The
-        // other fields are 0, which neither change alters.
-        const bool move = c.change == Change::Move;
-        for (std::size_t field = move ? 0 : 2; field < (move ? 2 : count); ++field) {
+    for (const WrapCase& c : resizeWraps) {
+        // The size fields follow x and y.
+        for (std::size_t field = 2; field < count; ++field) {
             std::array<std::int32_t, count> values{};
             values.at(field) = c.start;
             TypeParam subject = Sample<TypeParam>::make(values);
             Shape& base = subject;
             values.at(field) = c.wrapped;
-            const std::string label = Sample<TypeParam>::labels.at(field);
-            if (move) {
-                EXPECT_EQ(captured([&] { base.move(field == 0 ? c.operand : 0, field == 1 ? c.operand : 0); }),
-                          "Shape::move called:\n" + fieldLines<TypeParam>(values, 2))
-                    << label << ": " << c.start << " + " << c.operand;
-            } else {
-                EXPECT_EQ(captured([&] { base.resize(c.operand); }),
-                          endlLines({std::string(Sample<TypeParam>::name) + "::resize() called"}) +
-                              fieldLines<TypeParam>(values, count))
-                    << label << ": " << c.start << " * " << c.operand;
-            }
+            EXPECT_EQ(captured([&] { base.resize(c.operand); }),
+                      endlLines({std::string(Sample<TypeParam>::name) + "::resize() called"}) +
+                          fieldLines<TypeParam>(values, count))
+                << Sample<TypeParam>::labels.at(field) << ": " << c.start << " * " << c.operand;
         }
     }
-}
-
-TEST(ShapeOverflow, MoveWrapsBothCoordinates) {
-    Triangle triangle(INT_MAX, INT_MIN, 1, 1);
-    EXPECT_EQ(captured([&] { triangle.move(1, -1); }),
-              std::string("Shape::move called:\n") + endlLines({"    xx = -2147483648", "    yy = 2147483647"}));
+    for (std::size_t i = 0; i < moveWraps.size(); ++i) {
+        const WrapCase& onX = moveWraps.at(i);
+        const WrapCase& onY = moveWraps.at((i + 1) % moveWraps.size());
+        std::array<std::int32_t, count> values{};
+        values.at(0) = onX.start;
+        values.at(1) = onY.start;
+        TypeParam subject = Sample<TypeParam>::make(values);
+        Shape& base = subject;
+        values.at(0) = onX.wrapped;
+        values.at(1) = onY.wrapped;
+        EXPECT_EQ(captured([&] { base.move(onX.operand, onY.operand); }),
+                  "Shape::move called:\n" + fieldLines<TypeParam>(values, 2))
+            << "xx: " << onX.start << " + " << onX.operand << ", yy: " << onY.start << " + " << onY.operand;
+    }
 }
 
 // A fixture with an empty list, a list of one shape and a list of three, added in the order a, b, c.
@@ -446,20 +407,35 @@ TEST_F(ListShapesTest, CopiedListSharesItsNodesAndGrowsApart) {
 }
 
 TEST_F(ListShapesTest, FailedAllocationPassesOutAndLeavesListUnchanged) {
-    failNextAllocation = true;
+    // Adding is the one operation that can fail; no other of the list or its iterator can.
+    ListShapes::Iterator it = many.begin();
+    static_assert(!noexcept(many.addShape(&a)), "adding allocates");
+    static_assert(noexcept(ListShapes()));
+    static_assert(noexcept(many.begin()));
+    static_assert(noexcept(many.end()));
+    static_assert(noexcept(ListShapes::Iterator(many, nullptr)));
+    static_assert(std::is_nothrow_copy_constructible_v<ListShapes::Iterator>);
+    static_assert(noexcept(it = many.end()));
+    static_assert(noexcept(it == many.end()));
+    static_assert(noexcept(it != many.end()));
+    static_assert(noexcept(*it));
+    static_assert(noexcept(++it));
+    static_assert(noexcept(it++));
+
+    free_store::failNextAllocation();
     EXPECT_THROW(many.addShape(&a), std::bad_alloc);
-    EXPECT_FALSE(failNextAllocation);
+    EXPECT_FALSE(free_store::failurePending());
     EXPECT_EQ(walk(many), (std::vector<Shape*>{&c, &b, &a}));
     many.addShape(&b);
     EXPECT_EQ(walk(many), (std::vector<Shape*>{&b, &c, &b, &a}));
 }
 
 TEST_F(ListShapesTest, AddingAllocatesOneNodeAndIteratorsNeverAllocate) {
-    const std::size_t beforeAdd = allocationCount;
+    const std::size_t beforeAdd = free_store::allocations();
     many.addShape(&a);
-    EXPECT_EQ(allocationCount, beforeAdd + 1);
+    EXPECT_EQ(free_store::allocations(), beforeAdd + 1);
 
-    const std::size_t beforeWalk = allocationCount;
+    const std::size_t beforeWalk = free_store::allocations();
     std::size_t steps = 0;
     std::size_t shapesSeen = 0;
     std::size_t assignedToEnd = 0;
@@ -474,7 +450,7 @@ TEST_F(ListShapesTest, AddingAllocatesOneNodeAndIteratorsNeverAllocate) {
     EXPECT_EQ(steps, 4U);
     EXPECT_EQ(shapesSeen, 4U);
     EXPECT_EQ(assignedToEnd, 4U);
-    EXPECT_EQ(allocationCount, beforeWalk);
+    EXPECT_EQ(free_store::allocations(), beforeWalk);
 }
 
 } // namespace

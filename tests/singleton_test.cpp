@@ -13,6 +13,7 @@ static_assert(!std::is_copy_constructible_v<Singleton> && !std::is_move_construc
               "the instance cannot be copied or moved into a second one");
 static_assert(!std::is_copy_assignable_v<Singleton> && !std::is_move_assignable_v<Singleton>,
               "the instance cannot be assigned");
+static_assert(noexcept(Singleton::instance()), "fetching the instance cannot fail");
 
 TEST(Singleton, InstanceReturnsOneAddressOnEveryCallAndWritesNothing) {
     CoutCapture capture;
