@@ -8,19 +8,20 @@
 #   writes to descriptors above 2, which belong to a sanitizer's run time, do not count);
 #   a command sees the exit status of the one before it as $?;
 # - every number that the prose states is followed by a marker, an HTML comment that a rendered
-#   page does not show, naming where the number comes from; the number right before the marker
-#   (digits or a word, "zero" to "twenty", followed by at most two words, as in "six labelled lines") must
-#   be what the marker measures:
-#     <!-- measured: lines of PROGRAM -->                  lines of PROGRAM's standard output
-#     <!-- measured: bytes of PROGRAM -->                  its bytes
-#     <!-- measured: writes of PROGRAM -->                 write calls on standard output, which is no terminal
-#     <!-- measured: writes of PROGRAM on a terminal -->   write calls on a pseudo-terminal
-#     <!-- measured: bytes of write N of PROGRAM -->       the bytes of the Nth of the former
-#     <!-- measured: lines of write N of PROGRAM -->       the lines it carries
+#   page does not show, naming where the number comes from. The number right before the marker
+#   (digits or a word from "zero" to "twenty", and at most two words after it, as in "six
+#   labelled lines") must be what the marker measures:
+#     <!-- measured: lines of PROGRAM -->          the lines of PROGRAM's standard output
+#     <!-- measured: bytes of PROGRAM -->          its bytes
+#     <!-- measured: writes of PROGRAM -->         its write calls on a standard output that is no
+#                                                  terminal (a file)
+#     <!-- measured: writes of PROGRAM on a terminal -->   its write calls on a pseudo-terminal
+#     <!-- measured: bytes of write N of PROGRAM -->       the bytes of the Nth write to the file
+#     <!-- measured: lines of write N of PROGRAM -->       the lines that write carries
 #     <!-- fact FILE: WORD... KEY -->   in docs/facts/FILE.txt, the one line that begins with the
 #                                       WORDs: the value after its KEY (KEY+KEY: the sum of both)
-#     <!-- count FILE: WORD... -->      the number of lines of docs/facts/FILE.txt that begin with the WORDs
-#   and a count of lines, bytes, writes, slots, entries or registrations without a marker fails;
+#     <!-- count FILE: WORD... -->      how many lines of docs/facts/FILE.txt begin with the WORDs
+#   A count of lines, bytes, writes, slots, entries or registrations without a marker fails;
 # - every statement the page quotes (a code span ending in ";", "{" or "}", or an expression
 #   ending in ")") is followed, in its paragraph, by the source file it comes from, which must
 #   hold it verbatim, starting and ending at a token's edge; where the page names a function
