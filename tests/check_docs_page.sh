@@ -21,7 +21,21 @@
 #     <!-- fact FILE: WORD... KEY -->   in docs/facts/FILE.txt, the one line that begins with the
 #                                       WORDs: the value after its KEY (KEY+KEY: the sum of both)
 #     <!-- count FILE: WORD... -->      how many lines of docs/facts/FILE.txt begin with the WORDs
+#     <!-- kinds FILE: WORD... -->      how many different lines of docs/facts/FILE.txt begin with
+#                                       the WORDs once their object numbers (#N) and other numbers
+#                                       are blanked: the kinds of call in a trace of calls
+#     <!-- alive FILE: WORD... -->      in a lifetime trace (lines "new", "copy" and "end" of an
+#                                       object), how many objects are alive right after the one
+#                                       line that begins with the WORDs
 #   A count of lines, bytes, writes, slots, entries or registrations without a marker fails;
+# - every order that the prose states stands between "<!-- order FILE: PREFIX -->" and
+#   "<!-- end order -->", and the things it lists in that stretch must be, in the same order, the
+#   items of the lines of docs/facts/FILE.txt that begin with PREFIX: the rest of the word that
+#   PREFIX ends in, or the word after PREFIX where it ends a word, or with "PREFIX (KEY)" the word
+#   after KEY; ", N to M" after it keeps the items N to M alone. Where the items are numbers, the
+#   stretch lists numbers (digits or words), otherwise code spans;
+# - a line of output that the prose cites as 'line N, "TEXT"' must be line N of the output of
+#   the program whose output the page shows;
 # - every statement the page quotes (a code span ending in ";", "{" or "}", or an expression
 #   ending in ")") is followed, in its paragraph, by the source file it comes from, which must
 #   hold it verbatim, starting and ending at a token's edge; where the page names a function
@@ -122,6 +136,7 @@ check_command() {
 
 # Walks the page's fenced blocks.
 pending_output=
+shown_program=
 fence=
 block=$scratch/block
 command=
@@ -129,6 +144,7 @@ while IFS= read -r line || [ -n "$line" ]; do
     if [ -z "$fence" ]; then
         if [[ $line =~ ^\<!--\ output\ of\ ([a-z-]+)\ --\>$ ]]; then
             pending_output=${BASH_REMATCH[1]}
+            shown_program=${shown_program:-$pending_output}
         elif [[ $line =~ ^\`\`\`([a-z]*)$ ]]; then
             fence=${BASH_REMATCH[1]:-plain}
             [ -z "$pending_output" ] || fence=output
@@ -200,6 +216,24 @@ resolve_marker() {
             skip=$(head -n "$((n - 1))" "$sizes" | awk '{ s += $1 } END { print s + 0 }')
             tail -c "+$((skip + 1))" "$scratch/measured/$program/out" | head -c "$(sed -n "${n}p" "$sizes")" | wc -l
         fi
+    elif [[ $marker =~ ^kinds\ ([a-z-]+):\ (.+)$ ]]; then
+        facts=$source_dir/docs/facts/${BASH_REMATCH[1]}.txt
+        [ -f "$facts" ] || return 1
+        awk -v prefix="${BASH_REMATCH[2]}" '
+            $0 == prefix || index($0, prefix " ") == 1 {
+                gsub(/#[0-9]+/, "#")
+                gsub(/-?[0-9]+(\.[0-9]+)?/, "N")
+                if (!($0 in seen)) { seen[$0] = 1; n++ }
+            }
+            END { print n + 0 }' "$facts"
+    elif [[ $marker =~ ^alive\ ([a-z-]+):\ (.+)$ ]]; then
+        facts=$source_dir/docs/facts/${BASH_REMATCH[1]}.txt
+        [ -f "$facts" ] || return 1
+        awk -v prefix="${BASH_REMATCH[2]}" '
+            $1 == "new" || $1 == "copy" { alive++ }
+            $1 == "end" { alive-- }
+            $0 == prefix || index($0, prefix " ") == 1 { found++; value = alive }
+            END { if (found != 1) exit 1; print value }' "$facts"
     elif [[ $marker =~ ^(fact|count)\ ([a-z-]+):\ (.+)$ ]]; then
         facts=$source_dir/docs/facts/${BASH_REMATCH[2]}.txt
         read -ra words <<<"${BASH_REMATCH[3]}"
@@ -227,12 +261,46 @@ resolve_marker() {
     fi
 }
 
+# Prints, one a line, the items of the sequence that an order marker's text names, or fails.
+resolve_order() {
+    local marker=$1 facts
+    local form='^order ([a-z-]+): ([^(,]*[^ (,])( \(([^ ()]+)\))?(, ([0-9]+) to ([0-9]+))?$'
+    [[ $marker =~ $form ]] || return 1
+    facts=$source_dir/docs/facts/${BASH_REMATCH[1]}.txt
+    [ -f "$facts" ] || return 1
+    awk -v prefix="${BASH_REMATCH[2]}" -v key="${BASH_REMATCH[4]}" \
+        -v from="${BASH_REMATCH[6]:-1}" -v to="${BASH_REMATCH[7]:-0}" '
+        index($0, prefix) == 1 {
+            item = ""
+            if (key != "") {
+                for (i = 1; i < NF; i++) if ($i == key) { item = $(i + 1); break }
+            } else {
+                rest = substr($0, length(prefix) + 1)
+                if (rest ~ /^ /) { sub(/^ +/, "", rest) }
+                sub(/ .*/, "", rest)
+                item = rest
+            }
+            if (item == "") exit 1
+            items[++n] = item
+        }
+        END {
+            if (to == 0) to = n
+            if (n == 0 || from < 1 || to > n || from > to) exit 1
+            for (i = from; i <= to; i++) print items[i]
+        }' "$facts"
+}
+
 # Reads the page's prose, outside fenced blocks, paragraph by paragraph, and prints one record
 # per thing to check, its fields separated by \x1f:
 #   quote FILE FUNCTION STATEMENT    a quoted statement, the file and function it is quoted from
 #   number VALUE MARKER              a number and the marker after it
 #   unmarked TEXT                    a count with no marker
 #   stray MARKER                     a marker with no number before it
+#   order MARKER SPANS NUMBERS       an order marker, the code spans and the numbers of its
+#                                    stretch, each list separated by \x1e
+#   unclosed MARKER                  an order marker with no end in its paragraph
+#   unopened                         an end of order with no order marker before it
+#   cite N TEXT                      a line of output cited by its number
 read_prose() {
     perl -ne '
         BEGIN {
@@ -270,8 +338,23 @@ read_prose() {
                 }
                 print "quote\x1f$where\x1f$in\x1f$parts[$i]\n";
             }
+            # An order marker and the stretch up to its end, with the code spans kept.
+            my $raw = join "`", @parts;
+            while ($raw =~ /<!--\s*(order\b.*?)\s*-->(.*?)(<!--\s*end order\s*-->|$)/g) {
+                my ($marker, $stretch, $end) = ($1, $2, $3);
+                if ($end eq "" || $stretch =~ /<!--\s*order\b/) { print "unclosed\x1f$marker\n"; next }
+                my @spans = $stretch =~ /`([^`]+)`/g;
+                (my $text = $stretch) =~ s/`[^`]+`/ /g;
+                my @numbers = map { $value{lc $_} // $_ } $text =~ /$number(?![\w.-])/gi;
+                print "order\x1f$marker\x1f", join("\x1e", @spans), "\x1f", join("\x1e", @numbers), "\n";
+            }
+            $raw =~ s/<!--\s*order\b.*?-->.*?<!--\s*end order\s*-->//g;
+            print "unopened\n" while $raw =~ /<!--\s*end order\s*-->/g;
             my $prose = join " ", map { $_ % 2 ? "`code`" : $parts[$_] } 0 .. $#parts;
-            while ($prose =~ /<!--\s*((?:measured|fact|count)\b.*?)\s*-->/g) {
+            while ($prose =~ /\blines?\s+(\d+),\s+"([^"]*)"/g) {
+                print "cite\x1f$1\x1f$2\n";
+            }
+            while ($prose =~ /<!--\s*((?:measured|fact|count|kinds|alive)\b.*?)\s*-->/g) {
                 my ($marker, $start) = ($1, $-[0]);
                 my $before = substr($prose, 0, $start);
                 if ($before =~ /$number(?:\s+[A-Za-z-]+){0,2}\s*$/i) {
@@ -280,7 +363,7 @@ read_prose() {
                     print "stray\x1f$marker\n";
                 }
             }
-            while ($prose =~ /$number\s+(lines|bytes|writes|slots|entries|registrations)\b(?!\s*<!--\s*(?:measured|fact|count))/gi) {
+            while ($prose =~ /$number\s+(lines|bytes|writes|slots|entries|registrations)\b(?!\s*<!--\s*(?:measured|fact|count|kinds|alive))/gi) {
                 print "unmarked\x1f$&\n";
             }
         }' "$page"
@@ -331,7 +414,7 @@ holds_statement() {
         exit 1'
 }
 
-quotes=0 numbers=0
+quotes=0 numbers=0 orders=0 cites=0
 while IFS=$'\x1f' read -r kind first second third; do
     case $kind in
     quote)
@@ -355,11 +438,32 @@ while IFS=$'\x1f' read -r kind first second third; do
             fail "the page says $first where the marker <!-- $second --> measures $((actual))"
         fi
         ;;
+    order)
+        orders=$((orders + 1))
+        if ! items=$(resolve_order "$first"); then
+            fail "the marker <!-- $first --> lists nothing"
+            continue
+        fi
+        if grep -qvxE -- '-?[0-9]+' <<<"$items"; then listed=$second; else listed=$third; fi
+        if [ "$listed" != "${items//$'\n'/$'\x1e'}" ]; then
+            fail "the page lists ${listed//$'\x1e'/, } where the marker <!-- $first --> measures ${items//$'\n'/, }"
+        fi
+        ;;
+    cite)
+        cites=$((cites + 1))
+        if [ -z "$shown_program" ] || ! measure_program "$shown_program"; then
+            fail "the page cites line $first of an output that it does not show"
+        elif [ "$(sed -n "${first}p" "$scratch/measured/$shown_program/out")" != "$second" ]; then
+            fail "the page cites line $first as \"$second\", where $shown_program writes \"$(sed -n "${first}p" "$scratch/measured/$shown_program/out")\""
+        fi
+        ;;
     unmarked) fail "the page states a count that no marker checks: \"$first\"" ;;
     stray) fail "the marker <!-- $first --> follows no number" ;;
+    unclosed) fail "the marker <!-- $first --> starts an order that no <!-- end order --> ends in its paragraph" ;;
+    unopened) fail "a marker <!-- end order --> ends no order" ;;
     esac
 done < <(read_prose)
-checked=$((checked + quotes + numbers))
+checked=$((checked + quotes + numbers + orders + cites))
 [ "$checked" -ne 0 ] || fail "the page shows no output, runs no command, quotes nothing and measures nothing"
 
-finish_checks "$(basename "$page"): $outputs output block(s), $commands command(s), $quotes quotation(s) and $numbers measured number(s) match"
+finish_checks "$(basename "$page"): $outputs output block(s), $commands command(s), $quotes quotation(s), $numbers measured number(s), $orders order(s) and $cites cited line(s) match"
