@@ -31,9 +31,10 @@
 # - every order that the prose states stands between "<!-- order FILE: PREFIX -->" and
 #   "<!-- end order -->", and the things it lists in that stretch must be, in the same order, the
 #   items of the lines of docs/facts/FILE.txt that begin with PREFIX: the rest of the word that
-#   PREFIX ends in, or the word after PREFIX where it ends a word, or with "PREFIX (KEY)" the word
-#   after KEY; ", N to M" after it keeps the items N to M alone. Where the items are numbers, the
-#   stretch lists numbers (digits or words), otherwise code spans;
+#   PREFIX ends in, or the word after PREFIX where it ends a word; with "PREFIX (KEY)" the word
+#   after KEY, with "PREFIX (word K)" the Kth word of the line and with "PREFIX (word K up to C)"
+#   that word up to its first character C. ", N to M" after it keeps the items N to M alone. Where
+#   the items are numbers, the stretch lists numbers (digits or words), otherwise code spans;
 # - a line of output that the prose cites as 'line N, "TEXT"' must be line N of the output of
 #   the program whose output the page shows;
 # - every statement the page quotes (a code span ending in ";", "{" or "}", or an expression
@@ -264,15 +265,24 @@ resolve_marker() {
 # Prints, one a line, the items of the sequence that an order marker's text names, or fails.
 resolve_order() {
     local marker=$1 facts
-    local form='^order ([a-z-]+): ([^(,]*[^ (,])( \(([^ ()]+)\))?(, ([0-9]+) to ([0-9]+))?$'
+    local form='^order ([a-z-]+): ([^(,]*[^ (,])( \(([^()]+)\))?(, ([0-9]+) to ([0-9]+))?$'
     [[ $marker =~ $form ]] || return 1
     facts=$source_dir/docs/facts/${BASH_REMATCH[1]}.txt
     [ -f "$facts" ] || return 1
-    awk -v prefix="${BASH_REMATCH[2]}" -v key="${BASH_REMATCH[4]}" \
-        -v from="${BASH_REMATCH[6]:-1}" -v to="${BASH_REMATCH[7]:-0}" '
+    local key=${BASH_REMATCH[4]} word=0 upto=
+    local from=${BASH_REMATCH[6]:-1} to=${BASH_REMATCH[7]:-0} prefix=${BASH_REMATCH[2]}
+    if [[ $key =~ ^word\ ([0-9]+)(\ up\ to\ (.))?$ ]]; then
+        word=${BASH_REMATCH[1]} upto=${BASH_REMATCH[3]} key=
+    elif [[ $key == *' '* ]]; then
+        return 1
+    fi
+    awk -v prefix="$prefix" -v key="$key" -v word="$word" -v upto="$upto" -v from="$from" -v to="$to" '
         index($0, prefix) == 1 {
             item = ""
-            if (key != "") {
+            if (word > 0) {
+                item = $word
+                if (upto != "") item = index(item, upto) ? substr(item, 1, index(item, upto)) : ""
+            } else if (key != "") {
                 for (i = 1; i < NF; i++) if ($i == key) { item = $(i + 1); break }
             } else {
                 rest = substr($0, length(prefix) + 1)
