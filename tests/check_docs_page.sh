@@ -8,7 +8,8 @@
 #   writes to descriptors above 2, which belong to a sanitizer's run time, do not count);
 #   a command sees the exit status of the one before it as $?;
 # - every number that the prose states is followed by a marker, an HTML comment that a rendered
-#   page does not show, naming where the number comes from. The number right before the marker
+#   page does not show (and so never starts a line, which would end the paragraph there), naming
+#   where the number comes from. The number right before the marker
 #   (digits or a word from "zero" to "twenty", and at most two words after it, as in "six
 #   labelled lines") must be what the marker measures:
 #     <!-- measured: lines of PROGRAM -->          the lines of PROGRAM's standard output
@@ -311,6 +312,7 @@ resolve_order() {
 #   unclosed MARKER                  an order marker with no end in its paragraph
 #   unopened                         an end of order with no order marker before it
 #   cite N TEXT                      a line of output cited by its number
+#   line-start N                     a marker that starts line N of the page
 read_prose() {
     perl -ne '
         BEGIN {
@@ -323,6 +325,8 @@ read_prose() {
         }
         if (/^```/) { $fenced = !$fenced; next }
         next if $fenced;
+        # A comment that starts a line starts a block of raw HTML, which ends the paragraph.
+        print "line-start\x1f$.\n" if /^\s*<!--/ && !/^<!-- output of [a-z-]+ -->$/;
         if (/^\s*$/) { flush_paragraph(); next }
         chomp; $paragraph .= " $_";
         END { flush_paragraph() }
@@ -471,6 +475,7 @@ while IFS=$'\x1f' read -r kind first second third; do
     stray) fail "the marker <!-- $first --> follows no number" ;;
     unclosed) fail "the marker <!-- $first --> starts an order that no <!-- end order --> ends in its paragraph" ;;
     unopened) fail "a marker <!-- end order --> ends no order" ;;
+    line-start) fail "line $first starts with a marker, which would end its paragraph on the rendered page" ;;
     esac
 done < <(read_prose)
 checked=$((checked + quotes + numbers + orders + cites))
