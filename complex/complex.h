@@ -7,8 +7,10 @@
 //
 // The two double members are fixed by complex-demo.o: its main reserves the storage of every
 // Complex on its own stack, sized and laid out by this declaration. An implementation defines
-// the operations and may not add, remove or reorder the members: one that does still links,
-// then works on storage that the driver laid out otherwise, and prints wrong values.
+// the operations and is compiled with this very declaration: one compiled with another (a
+// member added, removed or reordered) breaks the one-definition rule, and the program's
+// behaviour is undefined, with no diagnostic required. It still links; an added member, for
+// one, makes the implementation write past the storage the driver reserved.
 class Complex {
 public:
     // Makes the value zero.
