@@ -290,9 +290,12 @@ def measure_delete_through_base(args):
 def measure_startup_order(args):
     """Runs the program of two static objects linked in both orders."""
     text = ""
-    for order, key in (("alpha.cpp.o beta.cpp.o", "startup_alpha_beta"), ("beta.cpp.o alpha.cpp.o", "startup_beta_alpha")):
+    for key in ("startup_alpha_beta", "startup_beta_alpha"):
+        _, symbols, _ = run([args["nm"], "-n", args[key]])
+        placed = [line.split()[2] for line in symbols.splitlines()
+                  if len(line.split()) == 3 and line.split()[2] in ("alpha", "beta")]
         _, out, _ = run([args[key]])
-        text += f"linked as main.cpp.o log.cpp.o {order}:\n" + indented(out)
+        text += f"objects laid out (nm -n): {', '.join(placed)}; the run prints:\n" + indented(out)
     return {"startup-order": text}
 
 
@@ -325,7 +328,16 @@ def measure_returning(args):
                        ("return Complex(...); under -std=c++14 -fno-elide-constructors", "returning_named14"),
                        ("return Complex(...); under -std=c++17 -fno-elide-constructors", "returning_named17")):
         text += title + ":\n" + addition_trace(args[key])
-    return {"returning.change": change(args, "experiments/returning/plus_braces.cpp",
+    measured = {}
+    try:
+        suffix = shown_code(args)
+        code = instructions(args, args["returning_named17"], "operator+(Complex const&, Complex const&)")
+        first_call = next(i for i, (_, text) in enumerate(code) if text.startswith("call "))
+        taken = [text for _, text in code[:first_call] if re.match(r"mov +%r(di|si|dx),", text)]
+        measured["returning.registers." + suffix] = "".join(f"  {text}\n" for text in taken)
+    except Skipped:
+        pass
+    return measured | {"returning.change": change(args, "experiments/returning/plus_braces.cpp",
                                        "experiments/returning/plus_named.cpp"),
             "returning": text}
 
