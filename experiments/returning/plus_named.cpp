@@ -7,5 +7,5 @@
 
 Complex operator+(const Complex& lhs, const Complex& rhs) {
     std::cout << "  operator+ adds #" << traceName(&lhs) << " and #" << traceName(&rhs) << "\n";
-    return Complex(lhs.real + rhs.real, lhs.imag + rhs.imag);
+    return Complex(lhs.real + rhs.real, lhs.imag + rhs.imag); // NOLINT(modernize-return-braced-init-list)
 }

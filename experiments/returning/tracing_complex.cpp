@@ -48,8 +48,7 @@ Complex::Complex(double re, double im) : real(re), imag(im) {
 }
 
 Complex::Complex(const Complex& other) : real(other.real), imag(other.imag) {
-    std::cout << "  Complex(const Complex&) makes #" << traceBirth(this) << " from #" << traceName(&other)
-              << "\n";
+    std::cout << "  Complex(const Complex&) makes #" << traceBirth(this) << " from #" << traceName(&other) << "\n";
 }
 
 Complex& Complex::operator=(const Complex& other) {

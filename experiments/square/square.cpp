@@ -57,8 +57,8 @@ int main() {
     ListShapes shapes;
     shapes.addShape(&small);
     shapes.addShape(&large);
-    for (ListShapes::Iterator it = shapes.begin(); it != shapes.end(); ++it) {
-        (*it)->draw();
+    for (Shape* shape : shapes) {
+        shape->draw();
     }
     return 0;
 }

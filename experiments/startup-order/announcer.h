@@ -1,12 +1,18 @@
 #pragma once
 
-// Writes lines to standard output; its construction announces itself.
+#include <cstdio>
+#include <string>
+
+// Writes lines to a C stream; its construction announces itself.
 class Log {
 public:
-    // Writes "log built".
-    Log();
+    // Writes "log built" to the stream, which the log then writes to.
+    explicit Log(std::FILE* stream);
     // Writes the text as one line.
-    void line(const char* text);
+    void line(const std::string& text);
+
+private:
+    std::FILE* out;
 };
 
 // Returns the program's log, a function-local static built when control first reaches it.

@@ -1,22 +1,18 @@
 #include "announcer.h"
 
-#include <cstdio>
-
-Log::Log() {
-    std::puts("log built");
+Log::Log(std::FILE* stream) : out(stream) {
+    line("log built");
 }
 
-void Log::line(const char* text) {
-    std::puts(text);
+void Log::line(const std::string& text) {
+    std::fputs((text + "\n").c_str(), out);
 }
 
 Log& programLog() {
-    static Log theLog;
+    static Log theLog(stdout);
     return theLog;
 }
 
 Announcer::Announcer(const char* name) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%s built", name);
-    programLog().line(text);
+    programLog().line(std::string(name) + " built");
 }
