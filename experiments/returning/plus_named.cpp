@@ -7,5 +7,6 @@
 
 Complex operator+(const Complex& lhs, const Complex& rhs) {
     std::cout << "  operator+ adds #" << traceName(&lhs) << " and #" << traceName(&rhs) << "\n";
-    return Complex(lhs.real + rhs.real, lhs.imag + rhs.imag); // NOLINT(modernize-return-braced-init-list)
+    // NOLINTNEXTLINE(modernize-return-braced-init-list): the form of the return is the experiment
+    return Complex(lhs.real + rhs.real, lhs.imag + rhs.imag);
 }
