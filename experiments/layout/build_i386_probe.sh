@@ -12,10 +12,9 @@ if ! command -v "$compiler" >/dev/null 2>&1; then
 fi
 if ! log=$(LC_ALL=C "$compiler" -m32 -std=c++17 -I"$include" "$source" -o "$output" 2>&1); then
     rm -f "$output"
-    {
-        echo "$compiler cannot build for i386 with -m32 (on Debian, g++-multilib brings what it needs):"
-        grep -m1 -E 'error|cannot find' <<<"$log" || head -n1 <<<"$log"
-    } >"$output.unavailable"
+    first_error=$(grep -m1 -E 'error|cannot find' <<<"$log" || head -n1 <<<"$log")
+    echo "$compiler cannot build for i386 with -m32 (on Debian, g++-multilib brings what it needs): $first_error" \
+        >"$output.unavailable"
     exit 0
 fi
 # A program that links but cannot run here says so too.
