@@ -32,6 +32,11 @@ while IFS= read -r line || { [ -n "$line" ] && problem "line $((number + 1)) has
         if [[ $line =~ ^Square::(draw|resize|rotate)\(\)\ called$ ]]; then
             reports=$((reports + 1))
             expect=0
+        elif [[ $line != " "* ]]; then
+            # A wrong header still begins a report, whose field lines are checked as such.
+            problem "line $number: expected a report's header, 'Square::draw() called', found '$line'"
+            reports=$((reports + 1))
+            expect=0
         else
             problem "line $number: expected a report's header, 'Square::draw() called', found '$line'"
         fi
