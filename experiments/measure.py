@@ -225,6 +225,12 @@ def vtable(args, obj, symbol):
             break
     else:
         raise RuntimeError(f"no {symbol} in {obj}")
+    _, dump, _ = run([args["readelf"], "-x", str(index), obj], env=env)
+    data = bytearray()
+    for line in dump.splitlines():
+        row = re.match(r"^\s*0x([0-9a-f]+) ((?:[0-9a-f]{2,8} ){1,4})", line + " ")
+        if row:
+            data[int(row.group(1), 16):] = bytes.fromhex("".join(row.group(2).split()))
     _, relocations, _ = run([args["readelf"], "-rW", obj], env=env)
     entries = {}
     current = None
@@ -242,7 +248,8 @@ def vtable(args, obj, symbol):
     for offset in range(0, size, 8):
         target = entries.get(offset)
         if target is None:
-            lines.append(f"  +{offset:<3} 0")
+            plain = int.from_bytes(data[value + offset:value + offset + 8], "little", signed=True)
+            lines.append(f"  +{offset:<3} {plain}")
         else:
             name = target.split(" ")[0]
             _, plain, _ = run([args["cxxfilt"], name], env=env)
@@ -495,6 +502,10 @@ def main(argv):
             print(f"skipped: {reason}")
             return SKIP
         failed = 0
+        prefixes = {name.split(".")[0] for name in measured}
+        for name in sorted(shown):
+            if name.split(".")[0] in prefixes and name not in measured and name.endswith((".gcc", ".clang")):
+                print(f"not checked in this build: {name}, the code of another build (see the page)")
         for name, text in measured.items():
             if name not in shown:
                 print(f"FAIL: the page has no measured block {name}; the build measures:\n{text}")
