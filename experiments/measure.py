@@ -231,6 +231,8 @@ def vtable(args, obj, symbol):
         row = re.match(r"^\s*0x([0-9a-f]+) ((?:[0-9a-f]{2,8} ){1,4})", line + " ")
         if row:
             data[int(row.group(1), 16):] = bytes.fromhex("".join(row.group(2).split()))
+    if len(data) < value + size:
+        raise RuntimeError(f"readelf -x shows {len(data)} bytes of {symbol}'s section, not {value + size}")
     _, relocations, _ = run([args["readelf"], "-rW", obj], env=env)
     entries = {}
     current = None
