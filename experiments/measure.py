@@ -5,6 +5,7 @@ rewrites the measured blocks of docs/experiments.md.
     measure.py check EXPERIMENT KEY=VALUE...   compares the page's blocks of one experiment with a
                                                fresh measurement; exit 77 where a tool is missing
     measure.py update KEY=VALUE...             rewrites every block that this build can measure
+    measure.py prose page=PAGE                 checks the prose's numbers against the page's blocks
 
 A measured block on the page is a marker line, then a fenced block:
 
@@ -490,8 +491,47 @@ def replace_blocks(page_text, measured):
     return "\n".join(out) + "\n"
 
 
+NUMBER_WORDS = {"one": 1, "two": 2, "three": 3, "four": 4, "five": 5, "six": 6, "seven": 7, "eight": 8,
+                "nine": 9, "ten": 10, "eleven": 11, "twelve": 12, "thirteen": 13, "fourteen": 14}
+CLAIM = re.compile(r"([0-9]+|[A-Za-z]+)<!-- in ([a-z0-9.-]+): \"([^\"]+)\" -->")
+
+
+def check_prose(page_text):
+    """Checks each number of the prose that a marker ties to a measured block: the number or number
+    word right before "<!-- in BLOCK: "TEXT" -->" must occur in TEXT, and TEXT in the block BLOCK.
+    Returns the number of failures."""
+    shown = blocks(page_text)
+    failures = 0
+    claims = 0
+    for claim in CLAIM.finditer(page_text):
+        claims += 1
+        word, block, text = claim.group(1), claim.group(2), claim.group(3)
+        number = NUMBER_WORDS.get(word.lower(), word)
+        if not str(number).isdigit():
+            print(f"FAIL: no number before the marker of {block}: '{claim.group(0)}'")
+            failures += 1
+        elif block not in shown or text not in shown[block]:
+            print(f"FAIL: the block {block} does not show '{text}', which the prose cites")
+            failures += 1
+        elif not re.search(rf"(?<![0-9]){number}(?![0-9])", text):
+            print(f"FAIL: the prose says {word} where the block {block} shows '{text}'")
+            failures += 1
+    if claims == 0:
+        print("FAIL: the page ties no number of its prose to a measured block")
+        failures += 1
+    return failures
+
+
 def main(argv):
     mode = argv[1]
+    if mode == "prose":
+        args = dict(item.split("=", 1) for item in argv[2:])
+        with open(args["page"], encoding="utf-8") as f:
+            failures = check_prose(f.read())
+        if failures:
+            return 1
+        print("every number that the prose ties to a measured block is the block's")
+        return 0
     names = [argv[2]] if mode == "check" else list(EXPERIMENTS)
     args = dict(item.split("=", 1) for item in argv[3 if mode == "check" else 2:])
     with open(args["page"], encoding="utf-8") as f:
