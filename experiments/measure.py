@@ -311,13 +311,26 @@ def measure_startup_order(args):
 
 # Copies and elision.
 
+def the_call(program):
+    """Returns the lines of counter-demo's run from "5)" to "6)": those of the call of func."""
+    _, out, _ = run([program])
+    lines = out.splitlines()
+    first = next(i for i, line in enumerate(lines) if line.startswith("5) "))
+    last = next(i for i, line in enumerate(lines) if line.startswith("6) "))
+    return "".join("  " + line + "\n" for line in lines[first:last + 1])
+
+
 def measure_copies(args):
-    """Runs the three calls, built at -O0 and at -O2 with link-time optimisation."""
-    _, unoptimised, _ = run([args["copies_o0"]])
-    _, optimised, _ = run([args["copies_o2"]])
-    if unoptimised == optimised:
-        return {"copies": "-O0 and -O2 (with link-time optimisation) print the same lines:\n" + unoptimised}
-    return {"copies": "-O0 prints:\n" + unoptimised + "-O2 (with link-time optimisation) prints:\n" + optimised}
+    """Runs counter-demo's call of func as built, with a temporary, with a reference, and at -O2."""
+    text = ""
+    for title, key in (("as built, func(outer)", "counter_demo"),
+                       ("with func(ManyObj{})", "copies_temporary"),
+                       ("with a const ManyObj& parameter", "copies_reference"),
+                       ("as built, at -O2 with link-time optimisation", "copies_o2")):
+        text += title + ":\n" + the_call(args[key])
+    return {"copies.temporary": change(args, "counting/main.cpp", "experiments/copies/temporary.cpp"),
+            "copies.reference": change(args, "counting/main.cpp", "experiments/copies/reference.cpp"),
+            "copies": text}
 
 
 # Returning a value.
