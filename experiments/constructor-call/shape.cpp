@@ -1,0 +1,27 @@
+#include <shapes/shape.h>
+
+#include "shapes/fields.h"
+
+#include <iostream>
+
+namespace {
+
+// Draws the shape through its virtual function, as any caller outside the class would.
+void drawNow(Shape& shape) {
+    shape.draw();
+}
+
+} // namespace
+
+Shape::Shape(std::int32_t xPos, std::int32_t yPos) : x(xPos), y(yPos) {
+    drawNow(*this);
+}
+
+void Shape::move(std::int32_t dx, std::int32_t dy) {
+    x = fields::wrappingAdd(x, dx);
+    y = fields::wrappingAdd(y, dy);
+    // The header's newline belongs to the literal: the header is flushed with the first field line.
+    std::cout << "Shape::move called:\n";
+    fields::writeLine("    xx", x);
+    fields::writeLine("    yy", y);
+}

@@ -1,0 +1,604 @@
+#!/usr/bin/env python3
+"""Measures the guide's experiments from the programs that the build made, and checks or
+rewrites the measured blocks of docs/experiments.md.
+
+    measure.py check EXPERIMENT KEY=VALUE...   compares the page's blocks of one experiment with a
+                                               fresh measurement; exit 77 where a tool is missing
+    measure.py update KEY=VALUE...             rewrites every block that this build can measure
+    measure.py prose page=PAGE                 checks the prose's numbers against the page's blocks
+
+A measured block on the page is a marker line, then a fenced block:
+
+    <!-- measured: NAME -->
+    ```text
+    ...
+    ```
+
+A command block, marked "<!-- command: NAME -->", holds the page's commands, each after "$ ",
+which a test runs as the page gives them.
+
+The KEY=VALUE arguments name the programs, objects and tools, as the build registered them.
+"""
+
+import difflib
+import os
+import re
+import resource
+import shutil
+import subprocess
+import sys
+import tempfile
+
+SKIP = 77
+# A block that the build measures, or a command that a test runs as the page gives it.
+MARKER = re.compile(r"^<!-- (?:measured|command): ([a-z0-9.-]+) -->$")
+
+
+class Skipped(Exception):
+    """An experiment that this machine or this build cannot measure, with the reason."""
+
+
+def tool_env():
+    """Returns the environment for the tools: their messages untranslated, no leak reports."""
+    env = dict(os.environ, LC_ALL="C")
+    env["ASAN_OPTIONS"] = "detect_leaks=0"
+    return env
+
+
+def run(command, cwd=None, env=None, check=True):
+    """Runs a command without a shell and returns (status, stdout, stderr) as text."""
+    done = subprocess.run(command, cwd=cwd, env=env or tool_env(), capture_output=True, text=True,
+                          preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_CORE, (0, 0)))
+    if check and done.returncode != 0:
+        raise RuntimeError(f"{' '.join(command)} failed with status {done.returncode}:\n{done.stderr}")
+    return done.returncode, done.stdout, done.stderr
+
+
+def shell_status(program, cwd, env=None):
+    """Runs a program and returns (the status a shell reports for it, stdout, stderr)."""
+    status, out, err = run([program], cwd=cwd, env=env, check=False)
+    _, shell, _ = run(["/bin/sh", "-c", '"$1" >/dev/null 2>&1 </dev/null; echo "$?"', "sh", program],
+                      cwd=cwd, env=env, check=False)
+    return int(shell.strip()), out, err
+
+
+def counted(number, noun):
+    """Returns the number with the noun, in the plural unless the number is one."""
+    return f"{number} {noun}" + ("" if number == 1 else "s")
+
+
+def indented(text):
+    """Returns the text with each line indented by two spaces, for a block of runs."""
+    return "".join("  " + line + "\n" if line else "\n" for line in text.splitlines())
+
+
+def change(args, original, variant):
+    """Returns the unified diff between a deliverable's file and its variant, named by their paths."""
+    source = args["source"]
+    with open(os.path.join(source, original), encoding="utf-8") as f:
+        before = f.read().splitlines(keepends=True)
+    with open(os.path.join(source, variant), encoding="utf-8") as f:
+        after = f.read().splitlines(keepends=True)
+    return "".join(difflib.unified_diff(before, after, original, variant, n=2))
+
+
+# The virtual call in machine code.
+
+def data_symbols(args, program):
+    """Returns the program's sized objects as (start, size, demangled name), for naming addresses."""
+    _, out, _ = run([args["nm"], "-S", "-C", "--defined-only", program])
+    found = []
+    for line in out.splitlines():
+        sized = re.match(r"^([0-9a-f]{16}) ([0-9a-f]{16}) [dDrRbBvV] (.*)$", line)
+        if sized:
+            found.append((int(sized.group(1), 16), int(sized.group(2), 16), sized.group(3)))
+    return found
+
+
+def instructions(args, program, function):
+    """Returns a function's instructions as (offset, text): targets and data named by their symbols,
+    addresses made relative to the function."""
+    _, out, _ = run([args["objdump"], "-d", "--no-show-raw-insn", "-C", program])
+    data = data_symbols(args, program)
+
+    def data_name(address):
+        for begin, size, name in data:
+            if begin <= address < begin + size:
+                return f"<{name}+{address - begin}>" if address > begin else f"<{name}>"
+        return ""
+
+    lines = []
+    start = None
+    for line in out.splitlines():
+        header = re.match(r"^([0-9a-f]+) <(.*)>:$", line)
+        if header:
+            if start is not None:
+                break
+            if header.group(2) == function:
+                start = int(header.group(1), 16)
+            continue
+        if start is None:
+            continue
+        if not line.strip():
+            break
+        found = re.match(r"^\s*([0-9a-f]+):\s+(.*)$", line)
+        if not found:
+            continue
+        text = found.group(2)
+        comment = re.search(r"\s+# ([0-9a-f]+)(?: <.*>)?$", text)
+        text = text[:comment.start()] if comment else text
+        if comment and data_name(int(comment.group(1), 16)):
+            # A displacement from the instruction pointer: the data it reaches, by name.
+            text = re.sub(r"-?0x[0-9a-f]+\(%rip\)", data_name(int(comment.group(1), 16)) + "(%rip)", text)
+        text = re.sub(r"\b[0-9a-f]+ <([^>]+)>", r"\1", text)  # a target: its symbol alone
+        text = re.sub(r"@plt\b", "", text)
+        text = re.sub(r"[ \t]+", " ", text).strip()
+        text = re.sub(r"^(\S+) ", lambda m: m.group(1).ljust(6) + " ", text)
+        lines.append((int(found.group(1), 16) - start, text))
+    if not lines:
+        raise RuntimeError(f"no function {function} in {program}")
+    return lines
+
+
+def main_instructions(args):
+    """Returns main's instructions in shapes-demo."""
+    return instructions(args, args["shapes_demo"], "main")
+
+
+def shown_code(args):
+    """Returns the suffix of the blocks of this build's machine code, or skips where the page has none."""
+    compiler = args["compiler_id"]
+    major = args["compiler_version"].split(".")[0]
+    shown = {"GNU": ("12", "gcc"), "Clang": ("14", "clang")}
+    if compiler not in shown or shown[compiler][0] != major:
+        raise Skipped(f"the page shows the code of GCC 12 and clang 14; this build uses {compiler} {major}")
+    if args["sanitize"] == "ON" or args["config"] not in ("RelWithDebInfo", "Release"):
+        raise Skipped(f"the page shows the optimised, unsanitised build; this one is {args['config']}"
+                      + (" with sanitizers" if args["sanitize"] == "ON" else ""))
+    return shown[compiler][1]
+
+
+def measure_virtual_call(args):
+    """Shows the walk's loop in shapes-demo's main: from the last call before it to its backward jump."""
+    suffix = shown_code(args)
+    code = main_instructions(args)
+    indirect = next(i for i, (_, text) in enumerate(code) if re.match(r"call +\*", text))
+    back = next(i for i in range(indirect, len(code))
+                if re.match(r"j[a-z]+ +main\+0x([0-9a-f]+)$", code[i][1])
+                and int(code[i][1].split("+0x")[1], 16) <= code[indirect][0])
+    loop_start = int(code[back][1].split("+0x")[1], 16)
+    first = next(i for i, (offset, _) in enumerate(code) if offset == loop_start)
+    # Back to the last call before the loop that is not one of the walk's own list operations.
+    walk = re.compile(r"call +(ListShapes::Iterator::|ListShapes::begin\(|ListShapes::end\()")
+    while first > 0 and not (code[first - 1][1].startswith("call ") and not walk.match(code[first - 1][1])):
+        first -= 1
+    listing = "".join(f"main+0x{offset:x}: {text}\n" for offset, text in code[first:back + 1])
+    _, symbols, _ = run([args["nm"], "-C", "--defined-only", args["shapes_demo"]])
+    members = sorted({line.split(" ", 2)[2] for line in symbols.splitlines()
+                      if " ListShapes::" in line and line.split(" ")[1] in "tTwW"})
+    summary = "ListShapes functions in shapes-demo:" + "".join("\n  " + m for m in members) + (
+        "" if members else " none") + "\n"
+    return {"virtual-call." + suffix: listing + "\n" + summary}
+
+
+# A virtual call from the base's constructor.
+
+def measure_constructor_call(args):
+    """Runs shapes-demo built with the Shape whose constructor calls draw()."""
+    with tempfile.TemporaryDirectory() as scratch:
+        status, out, err = shell_status(args["constructor_call"], scratch)
+    result = f"exit status from a shell: {status}\nstandard output: {len(out)} bytes\nstandard error:\n"
+    measured = {}
+    try:
+        suffix = shown_code(args)
+        for function in ("Shape::Shape(int, int)", "Circle::Circle(int, int, int)"):
+            code = instructions(args, args["constructor_call"], function)
+            measured.setdefault("constructor-call.code." + suffix, "")
+            measured["constructor-call.code." + suffix] += f"{function}:\n" + "".join(
+                f"  +0x{offset:<3x} {text}\n" for offset, text in code if not text.startswith(("nop", "data16", "cs ", "xchg %ax,%ax")))
+    except Skipped:
+        pass
+    return measured | {"constructor-call.change": change(args, "shapes/shape.cpp", "experiments/constructor-call/shape.cpp"),
+            "constructor-call": result + indented(err)}
+
+
+# A virtual destructor.
+
+def object_named(objects, name):
+    """Returns the object file of the list whose source is the file named."""
+    return next(o for o in objects.split(":") if os.path.basename(o).startswith(name + "."))
+
+
+def vtable(args, obj, symbol):
+    """Returns the entries of one vtable in an object file: offset, then the symbol or the value."""
+    env = tool_env()
+    _, sections, _ = run([args["readelf"], "-SW", obj], env=env)
+    names = {}
+    for line in sections.splitlines():
+        found = re.match(r"^\s*\[\s*(\d+)\]\s+(\S+)", line)
+        if found:
+            names[int(found.group(1))] = found.group(2)
+    _, table, _ = run([args["readelf"], "-sW", obj], env=env)
+    for line in table.splitlines():
+        fields = line.split()
+        if len(fields) >= 8 and fields[7] == symbol:
+            value, size, index = int(fields[1], 16), int(fields[2]), int(fields[6])
+            break
+    else:
+        raise RuntimeError(f"no {symbol} in {obj}")
+    _, dump, _ = run([args["readelf"], "-x", str(index), obj], env=env)
+    data = bytearray()
+    for line in dump.splitlines():
+        row = re.match(r"^\s*0x([0-9a-f]+) ((?:[0-9a-f]{2,8} ){1,4})", line + " ")
+        if row:
+            data[int(row.group(1), 16):] = bytes.fromhex("".join(row.group(2).split()))
+    if len(data) < value + size:
+        raise RuntimeError(f"readelf -x shows {len(data)} bytes of {symbol}'s section, not {value + size}")
+    _, relocations, _ = run([args["readelf"], "-rW", obj], env=env)
+    entries = {}
+    current = None
+    for line in relocations.splitlines():
+        header = re.match(r"^Relocation section '\.rela(\S+)'", line)
+        if header:
+            current = header.group(1)
+            continue
+        fields = line.split()
+        if current == names[index] and len(fields) >= 7 and re.match(r"^[0-9a-f]{16}$", fields[0]):
+            offset = int(fields[0], 16) - value
+            if 0 <= offset < size:
+                entries[offset] = fields[4] + ("" if fields[6] == "0" else " + " + fields[6])
+    lines = [f"{symbol}: {size} bytes, {size // 8} entries"]
+    for offset in range(0, size, 8):
+        target = entries.get(offset)
+        if target is None:
+            plain = int.from_bytes(data[value + offset:value + offset + 8], "little", signed=True)
+            lines.append(f"  +{offset:<3} {plain}")
+        else:
+            name = target.split(" ")[0]
+            _, plain, _ = run([args["cxxfilt"], name], env=env)
+            lines.append(f"  +{offset:<3} {target}  ({plain.strip()})")
+    return "\n".join(lines) + "\n"
+
+
+def measure_virtual_destructor(args):
+    """Shows Circle's vtable and the classes' sizes, as built and with virtual ~Shape()."""
+    _, plain, _ = run([args["layout_probe"]])
+    _, virtual, _ = run([args["virtual_destructor_probe"]])
+    measured = {"virtual-destructor.change": change(args, "shapes/shape.h",
+                                                    "experiments/virtual-destructor/shapes/shape.h"),
+                "virtual-destructor.sizes": "As built:\n" + indented(plain) + "With virtual ~Shape():\n"
+                + indented(virtual)}
+    try:
+        suffix = shown_code(args)
+    except Skipped:
+        return measured
+    before = vtable(args, object_named(args["shapes_objects"], "circle.cpp"), "_ZTV6Circle")
+    after = vtable(args, object_named(args["virtual_destructor_objects"], "circle.cpp"), "_ZTV6Circle")
+    measured["virtual-destructor.vtable." + suffix] = "As built:\n" + before + "\nWith virtual ~Shape():\n" + after
+    return measured
+
+
+def measure_delete_through_base(args):
+    """Runs the deletion of a Circle through a Shape* under AddressSanitizer."""
+    if args["delete_through_base"] == "":
+        raise Skipped("the compiler here cannot build with -fsanitize=address (no AddressSanitizer run time)")
+    with tempfile.TemporaryDirectory() as scratch:
+        env = tool_env()
+        env["ASAN_OPTIONS"] = "detect_leaks=0:symbolize=0"
+        status, out, err = shell_status(args["delete_through_base"], scratch, env=env)
+    kept = []
+    for line in err.splitlines():
+        line = re.sub(r"0x[0-9a-f]+", "ADDRESS", line)
+        line = re.sub(r"==\d+==", "==PID==", line)
+        if "ERROR: AddressSanitizer" in line or "size of the" in line or "object passed to delete" in line:
+            kept.append(line.strip())
+    return {"delete-through-base": f"exit status from a shell: {status}\n" + "\n".join(kept) + "\n"}
+
+
+# Start-up order across files.
+
+def measure_startup_order(args):
+    """Runs the program of two static objects linked in both orders."""
+    text = ""
+    for key in ("startup_alpha_beta", "startup_beta_alpha"):
+        _, symbols, _ = run([args["nm"], "-n", args[key]])
+        placed = [line.split()[2] for line in symbols.splitlines()
+                  if len(line.split()) == 3 and line.split()[2] in ("alpha", "beta")]
+        _, out, _ = run([args[key]])
+        text += f"objects laid out (nm -n): {', '.join(placed)}; the run prints:\n" + indented(out)
+    return {"startup-order": text}
+
+
+# Copies and elision.
+
+def the_call(program):
+    """Returns the lines of counter-demo's run from "5)" to "6)": those of the call of func."""
+    _, out, _ = run([program])
+    lines = out.splitlines()
+    first = next(i for i, line in enumerate(lines) if line.startswith("5) "))
+    last = next(i for i, line in enumerate(lines) if line.startswith("6) "))
+    return "".join("  " + line + "\n" for line in lines[first:last + 1])
+
+
+def measure_copies(args):
+    """Runs counter-demo's call of func as built, with a temporary, with a reference, and at -O2."""
+    text = ""
+    for title, key in (("as built, func(outer)", "counter_demo"),
+                       ("with func(ManyObj{})", "copies_temporary"),
+                       ("with a const ManyObj& parameter", "copies_reference"),
+                       ("as built, at -O2 with link-time optimisation", "copies_o2")):
+        text += title + ":\n" + the_call(args[key])
+    return {"copies.temporary": change(args, "counting/main.cpp", "experiments/copies/temporary.cpp"),
+            "copies.reference": change(args, "counting/main.cpp", "experiments/copies/reference.cpp"),
+            "copies": text}
+
+
+# Returning a value.
+
+def addition_trace(program):
+    """Returns the trace of complex-demo's statement c4 = c1 + c3; alone."""
+    _, out, _ = run([program])
+    lines = out.splitlines()
+    first = next(i for i, line in enumerate(lines) if line.startswith("  operator+ "))
+    last = next(i for i in range(first, len(lines)) if not lines[i].startswith("  "))
+    return "\n".join(lines[first:last]) + "\n"
+
+
+def measure_returning(args):
+    """Traces c4 = c1 + c3; under both returns and both standards."""
+    text = ""
+    for title, key in (("return {...}; under -std=c++14 -fno-elide-constructors", "returning_braces14"),
+                       ("return Complex(...); under -std=c++14 -fno-elide-constructors", "returning_named14"),
+                       ("return Complex(...); under -std=c++17 -fno-elide-constructors", "returning_named17")):
+        text += title + ":\n" + addition_trace(args[key])
+    measured = {}
+    try:
+        suffix = shown_code(args)
+        code = instructions(args, args["returning_named17"], "operator+(Complex const&, Complex const&)")
+        first_call = next(i for i, (_, text) in enumerate(code) if text.startswith("call "))
+        taken = [text for _, text in code[:first_call] if re.match(r"mov +%r(di|si|dx),", text)]
+        measured["returning.registers." + suffix] = "".join(f"  {text}\n" for text in taken)
+    except Skipped:
+        pass
+    return measured | {"returning.change": change(args, "experiments/returning/plus_braces.cpp",
+                                       "experiments/returning/plus_named.cpp"),
+            "returning": text}
+
+
+# Another machine.
+
+def measure_layout_i386(args):
+    """Shows the shape classes' sizes on x86-64 and, from the -m32 build, on i386."""
+    probe = args["layout_probe_i386"]
+    if not os.path.exists(probe):
+        with open(probe + ".unavailable", encoding="utf-8") as f:
+            raise Skipped(f.read().strip())
+    _, native, _ = run([args["layout_probe"]])
+    _, i386, _ = run([probe])
+    return {"layout-i386": "x86-64:\n" + indented(native) + "i386 (-m32):\n" + indented(i386)}
+
+
+# Unsynchronised streams.
+
+def terminal_writes(args, program):
+    """Runs the program with its standard output on a terminal and counts its writes to it."""
+    if not args["script"] or not args["strace"]:
+        raise Skipped("needs script (bsdutils) for a terminal and strace for the writes")
+    with tempfile.TemporaryDirectory() as scratch:
+        env = tool_env()
+        env["SHELL"] = "/bin/sh"
+        status, _, err = run([args["script"], "-qec", "true", "/dev/null"], cwd=scratch, env=env, check=False)
+        if status != 0:
+            raise Skipped("no terminal: script cannot open a pseudo-terminal here: " + err.strip())
+        status, _, err = run([args["strace"], "-o", "/dev/null", "true"], cwd=scratch, env=env, check=False)
+        if status != 0:
+            raise Skipped("strace cannot trace here (ptrace is not permitted): " + err.strip())
+        trace = os.path.join(scratch, "trace")
+        command = f"'{args['strace']}' -qq -e trace=write -e signal=none -o '{trace}' '{program}'"
+        run([args["script"], "-qec", command, "/dev/null"], cwd=scratch, env=env)
+        with open(trace, encoding="utf-8") as f:
+            return sum(1 for line in f if line.startswith("write(1,"))
+
+
+def measure_unsynced_streams(args):
+    """Counts counter-demo's writes on a terminal, as built and with sync_with_stdio(false)."""
+    synced = terminal_writes(args, args["counter_demo"])
+    unsynced = terminal_writes(args, args["unsynced_streams"])
+    return {"unsynced-streams.change": change(args, "counting/main.cpp", "experiments/unsynced-streams/main.cpp"),
+            "unsynced-streams": f"counter-demo on a terminal: {counted(synced, 'write call')}\n"
+            f"with std::ios::sync_with_stdio(false): {counted(unsynced, 'write call')}\n"}
+
+
+# The exercise.
+
+def checker(args, program):
+    """Runs the Square checker on a program and returns its status and its words."""
+    status, out, err = run([os.path.join(args["source"], "experiments/square/check-square.sh"), program], check=False)
+    return f"$ check-square.sh {os.path.basename(program)}\n" + out + err + f"(status {status})\n"
+
+
+def measure_square(args):
+    """Checks the worked Square, then the one whose report has a wrong line."""
+    return {"square": checker(args, args["square"]) + "\n" + checker(args, args["square_wrong"])}
+
+
+def page_command(page_text, name):
+    """Returns the shell command of a marked command block of the page."""
+    return blocks(page_text)[name]
+
+
+def measure_square_install(args):
+    """Builds the worked Square against an install of the build, with the page's command."""
+    if args["install"] != "ON":
+        raise Skipped("this build installs nothing (OBJECTDEMOS_INSTALL is OFF)")
+    with open(args["page"], encoding="utf-8") as f:
+        command = page_command(f.read(), "square.build")
+    with tempfile.TemporaryDirectory() as scratch:
+        prefix = os.path.join(scratch, "prefix")
+        install = [args["cmake"], "--install", args["build"], "--prefix", prefix, "--component",
+                   "ObjectDemos_Development"]
+        if args["config"]:
+            install += ["--config", args["config"]]
+        run(install)
+        shutil.copy(os.path.join(args["source"], "experiments/square/square.cpp"), scratch)
+        env = tool_env()
+        env["PREFIX"] = prefix
+        env["CXX"] = args["cxx"]
+        env["LIBDIR"] = args["libdir"]
+        env["CXXFLAGS"] = args["sanitize_flags"]
+        lines = [line[2:] for line in command.splitlines() if line.startswith("$ ")]
+        for line in lines:
+            line = re.sub(r"^g\+\+ ", '"$CXX" $CXXFLAGS ', line).replace("$PREFIX/lib/", "$PREFIX/$LIBDIR/")
+            status, out, err = run(["/bin/sh", "-c", line], cwd=scratch, env=env, check=False)
+            if status != 0:
+                raise RuntimeError(f"the page's command failed: {line}\n{out}{err}")
+        if not os.path.exists(os.path.join(scratch, "square")):
+            raise RuntimeError("the page's commands made no program named square")
+        return {"square.install": checker(args, os.path.join(scratch, "square"))}
+
+
+EXPERIMENTS = {
+    "virtual-call": measure_virtual_call,
+    "constructor-call": measure_constructor_call,
+    "virtual-destructor": measure_virtual_destructor,
+    "delete-through-base": measure_delete_through_base,
+    "startup-order": measure_startup_order,
+    "copies": measure_copies,
+    "returning": measure_returning,
+    "layout-i386": measure_layout_i386,
+    "unsynced-streams": measure_unsynced_streams,
+    "square": measure_square,
+    "square-install": measure_square_install,
+}
+
+
+def blocks(page_text):
+    """Returns the page's measured blocks by name."""
+    found = {}
+    lines = page_text.splitlines()
+    for i, line in enumerate(lines):
+        marker = MARKER.match(line)
+        if marker:
+            if i + 1 >= len(lines) or not lines[i + 1].startswith("```"):
+                raise RuntimeError(f"the marker of {marker.group(1)} is not followed by a fenced block")
+            end = next(j for j in range(i + 2, len(lines)) if lines[j] == "```")
+            found[marker.group(1)] = "".join(line + "\n" for line in lines[i + 2:end])
+    return found
+
+
+def replace_blocks(page_text, measured):
+    """Returns the page with the named blocks replaced by their measured text."""
+    out = []
+    lines = page_text.splitlines()
+    i = 0
+    while i < len(lines):
+        out.append(lines[i])
+        marker = MARKER.match(lines[i])
+        if marker and marker.group(1) in measured:
+            out.append(lines[i + 1])
+            end = next(j for j in range(i + 2, len(lines)) if lines[j] == "```")
+            out.extend(measured[marker.group(1)].splitlines())
+            i = end
+            continue
+        i += 1
+    return "\n".join(out) + "\n"
+
+
+NUMBER_WORDS = {"one": 1, "two": 2, "three": 3, "four": 4, "five": 5, "six": 6, "seven": 7, "eight": 8,
+                "nine": 9, "ten": 10, "eleven": 11, "twelve": 12, "thirteen": 13, "fourteen": 14}
+CLAIM = re.compile(r"([0-9]+|[A-Za-z]+)<!-- in ([a-z0-9.-]+): \"([^\"]+)\" -->")
+
+
+def check_prose(page_text):
+    """Checks each number of the prose that a marker ties to a measured block: the number or number
+    word right before "<!-- in BLOCK: "TEXT" -->" must occur in TEXT, and TEXT in the block BLOCK.
+    Returns the number of failures."""
+    shown = blocks(page_text)
+    failures = 0
+    claims = 0
+    for claim in CLAIM.finditer(page_text):
+        claims += 1
+        word, block, text = claim.group(1), claim.group(2), claim.group(3)
+        number = NUMBER_WORDS.get(word.lower(), word)
+        if not str(number).isdigit():
+            print(f"FAIL: no number before the marker of {block}: '{claim.group(0)}'")
+            failures += 1
+        elif block not in shown or text not in shown[block]:
+            print(f"FAIL: the block {block} does not show '{text}', which the prose cites")
+            failures += 1
+        elif not re.search(rf"(?<![0-9]){number}(?![0-9])", text):
+            print(f"FAIL: the prose says {word} where the block {block} shows '{text}'")
+            failures += 1
+    if claims == 0:
+        print("FAIL: the page ties no number of its prose to a measured block")
+        failures += 1
+    return failures
+
+
+def main(argv):
+    mode = argv[1]
+    if mode == "prose":
+        args = dict(item.split("=", 1) for item in argv[2:])
+        with open(args["page"], encoding="utf-8") as f:
+            failures = check_prose(f.read())
+        if failures:
+            return 1
+        print("every number that the prose ties to a measured block is the block's")
+        return 0
+    names = [argv[2]] if mode == "check" else list(EXPERIMENTS)
+    args = dict(item.split("=", 1) for item in argv[3 if mode == "check" else 2:])
+    with open(args["page"], encoding="utf-8") as f:
+        page_text = f.read()
+    shown = blocks(page_text)
+    if mode == "check":
+        try:
+            measured = EXPERIMENTS[names[0]](args)
+        except Skipped as reason:
+            print(f"skipped: {reason}")
+            return SKIP
+        failed = 0
+        prefixes = {name.split(".")[0] for name in measured}
+        for name in sorted(shown):
+            if name.split(".")[0] in prefixes and name not in measured and name.endswith((".gcc", ".clang")):
+                print(f"not checked in this build: {name}, the code of another build (see the page)")
+        for name, text in measured.items():
+            if name not in shown:
+                print(f"FAIL: the page has no measured block {name}; the build measures:\n{text}")
+                failed += 1
+            elif shown[name] != text:
+                print(f"FAIL: the page's block {name} differs from what this build measures:")
+                sys.stdout.writelines(difflib.unified_diff(shown[name].splitlines(keepends=True),
+                                                           text.splitlines(keepends=True), "page", "measured"))
+                failed += 1
+        if failed:
+            print("If the experiment or the programs changed on purpose, measure the page anew with the "
+                  "experiments target; if not, a program has regressed and its own tests say where.")
+            return 1
+        print(f"the page shows what the build measures: {', '.join(measured)}")
+        return 0
+    measured = {}
+    for name in names:
+        try:
+            measured.update(EXPERIMENTS[name](args))
+        except Skipped as reason:
+            print(f"{name}: not measured here, its blocks are kept: {reason}")
+    missing = [name for name in measured if name not in shown]
+    if missing:
+        print("the page has no marker for: " + ", ".join(missing))
+        return 1
+    new_text = replace_blocks(page_text, measured)
+    if new_text != page_text:
+        directory = os.path.dirname(os.path.abspath(args["page"]))
+        with tempfile.NamedTemporaryFile("w", encoding="utf-8", dir=directory, delete=False,
+                                         prefix=".experiments.", suffix=".md") as f:
+            f.write(new_text)
+        os.chmod(f.name, 0o644)
+        os.replace(f.name, args["page"])
+        print("measured anew: " + args["page"])
+    else:
+        print("the page already shows what the build measures")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

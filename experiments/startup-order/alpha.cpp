@@ -1,0 +1,4 @@
+#include "announcer.h"
+
+// The static object of the first file.
+Announcer alpha("alpha");
