@@ -22,6 +22,5 @@ void Shape::move(std::int32_t dx, std::int32_t dy) {
     y = fields::wrappingAdd(y, dy);
     // The header's newline belongs to the literal: the header is flushed with the first field line.
     std::cout << "Shape::move called:\n";
-    fields::writeLine("    xx", x);
-    fields::writeLine("    yy", y);
+    fields::writePosition(x, y);
 }
