@@ -1,20 +1,27 @@
-// A tracing implementation of ManyObj, linked with the unchanged counter-demo driver. It behaves
-// and writes exactly like the real class, and reports on standard error every construction and
-// destruction: the object's number, its index, whether it lives on the free store, and where
-// standard output stands before and after the operation (bytes produced and bytes written).
+// Reports every construction and destruction of the real ManyObj, linked unchanged with the
+// unchanged counter-demo driver. The link wraps the class's special members (ld's --wrap): each
+// call the driver makes lands here, which notes where standard output stands, calls the real
+// member and reports on standard error the object's number, its index, whether it lives on the
+// free store, and the bytes produced and written before and after the call.
 #include "counting/manyobj.h"
-#include "tests/output_position.h"
+#include "tools/docs/probes/output_position.h"
 
 #include <algorithm>
 #include <array>
 #include <cinttypes>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <iostream>
+#include <cstring>
 #include <map>
 #include <new>
 #include <string>
+
+// The real members, under the names that --wrap gives them.
+extern "C" void __real__ZN7ManyObjC1Ev(ManyObj* self);                        // NOLINT: ld's name
+extern "C" void __real__ZN7ManyObjC1ERKS_(ManyObj* self, const ManyObj* from); // NOLINT: ld's name
+extern "C" void __real__ZN7ManyObjD1Ev(ManyObj* self);                        // NOLINT: ld's name
 
 namespace {
 
@@ -36,10 +43,24 @@ struct Before {
     long long written = output_position::written();
 };
 
+// Reads the object's index as the real class stores it, without calling one of its members.
+std::int32_t indexOf(const ManyObj* object) {
+    std::int32_t index = 0;
+    static_assert(sizeof(ManyObj) == sizeof(index), "ManyObj holds its index alone");
+    std::memcpy(&index, object, sizeof(index));
+    return index;
+}
+
 // Writes one report line: what happened, the object's index, and the output positions around it.
 void report(const std::string& what, std::int32_t index, const Before& before) {
     std::fprintf(stderr, "%s index %" PRId32 " produced %lld %lld written %lld %lld\n", what.c_str(), index,
                  before.produced, output_position::produced(), before.written, output_position::written());
+}
+
+// Gives a newly built object the next number and returns it as "#N".
+std::string name(const ManyObj* object) {
+    ids[object] = nextId++;
+    return "#" + std::to_string(ids.at(object));
 }
 
 // Returns the object's number as "#N".
@@ -53,6 +74,30 @@ const char* storage(const ManyObj* object) {
 }
 
 } // namespace
+
+// Runs the real default constructor and reports the new object.
+extern "C" void __wrap__ZN7ManyObjC1Ev(ManyObj* self) { // NOLINT: ld's name
+    const Before before;
+    __real__ZN7ManyObjC1Ev(self);
+    report("new " + name(self) + " " + storage(self), indexOf(self), before);
+}
+
+// Runs the real copy constructor and reports the copy and its source.
+extern "C" void __wrap__ZN7ManyObjC1ERKS_(ManyObj* self, const ManyObj* from) { // NOLINT: ld's name
+    const Before before;
+    __real__ZN7ManyObjC1ERKS_(self, from);
+    report("copy " + name(self) + " " + storage(self) + " of " + id(from), indexOf(self), before);
+}
+
+// Runs the real destructor and reports the object that it ended.
+extern "C" void __wrap__ZN7ManyObjD1Ev(ManyObj* self) { // NOLINT: ld's name
+    const Before before;
+    const std::string ended = "end " + id(self);
+    const std::int32_t index = indexOf(self);
+    __real__ZN7ManyObjD1Ev(self);
+    report(ended, index, before);
+    ids.erase(self);
+}
 
 // Allocates like the standard operator new and remembers the blocks that can hold a ManyObj.
 void* operator new(std::size_t size) {
@@ -70,7 +115,7 @@ void* operator new(std::size_t size) {
 }
 
 // GCC takes the free of this replacement operator delete for one of a block from the standard
-// operator new once it inlines the delete expressions of the driver; the block comes from malloc.
+// operator new once it inlines the driver's delete expressions; the block comes from malloc.
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
@@ -87,37 +132,4 @@ void operator delete(void* block) noexcept {
 // Releases a block whose size the caller knows, as the unsized form does.
 void operator delete(void* block, std::size_t /*size*/) noexcept {
     ::operator delete(block);
-}
-
-std::int32_t ManyObj::count = 0;
-
-ManyObj::ManyObj() : index(count) {
-    const Before before;
-    ++count;
-    ids[this] = nextId++;
-    report("new " + id(this) + " " + storage(this), index, before);
-}
-
-ManyObj::ManyObj(const ManyObj& source) : index(source.index) {
-    const Before before;
-    ++count;
-    std::cout << "copy constructor called\n";
-    ids[this] = nextId++;
-    report("copy " + id(this) + " " + storage(this) + " of " + id(&source), index, before);
-}
-
-ManyObj::~ManyObj() {
-    const Before before;
-    std::cout << "destructor called\n";
-    --count;
-    report("end " + id(this), index, before);
-    ids.erase(this);
-}
-
-std::int32_t ManyObj::getIndex() { // NOLINT(readability-make-member-function-const): as the real class
-    return index;
-}
-
-std::int32_t ManyObj::howMany() {
-    return count;
 }
