@@ -69,6 +69,12 @@ install_beside() {
     mv -f "$dir/.$name.$$.tmp" "$dir/$name"
 }
 
+# Prints the names of the files with the extension in either folder, each once.
+names_in() {
+    local extension=$3
+    (cd "$1" && ls -- *."$extension"; cd "$2" && ls -- *."$extension") 2>/dev/null | sort -u
+}
+
 failures=0
 case $mode in
 update)
@@ -90,8 +96,7 @@ update)
     ;;
 check-facts)
     measure "$@"
-    for file in "$work"/facts/*.txt "$docs"/facts/*.txt; do
-        name=$(basename "$file")
+    for name in $(names_in "$work/facts" "$docs/facts" txt); do
         if ! diff -u "$docs/facts/$name" "$work/facts/$name"; then
             echo "FAIL: docs/facts/$name is not what the build measures now (diff above)"
             failures=$((failures + 1))
@@ -107,8 +112,7 @@ check-facts)
     ;;
 check-source)
     python3 draw.py source "$docs/facts" "$work/pictures"
-    for file in "$work"/pictures/*.dot "$docs"/pictures/*.dot; do
-        name=$(basename "$file")
+    for name in $(names_in "$work/pictures" "$docs/pictures" dot); do
         if ! cmp -s "$docs/pictures/$name" "$work/pictures/$name"; then
             diff -u "$docs/pictures/$name" "$work/pictures/$name" | head -40 || true
             echo "FAIL: docs/pictures/$name is not the Graphviz source that the committed facts give (diff above)"
@@ -131,8 +135,7 @@ check-svg)
         echo "its drawings (made above, without error) differ in ways of its own, so they are not compared here"
         exit "$cannot_check_here"
     fi
-    for file in "$work"/svg/*.svg "$docs"/*.svg; do
-        name=$(basename "$file")
+    for name in $(names_in "$work/svg" "$docs" svg); do
         if ! cmp -s "$docs/$name" "$work/svg/$name"; then
             diff "$docs/$name" "$work/svg/$name" | head -20 || true
             echo "FAIL: docs/$name is not what its Graphviz source draws: edited by hand, or not redrawn"
