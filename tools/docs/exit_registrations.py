@@ -66,7 +66,7 @@ def in_libc():
 
 
 facts = []
-registered = []  # (function address, object address)
+names = []  # the registered functions' names, by registration number - 1
 running = []  # registration numbers whose functions have started, in order
 
 
@@ -99,36 +99,32 @@ class Registration(gdb.Breakpoint):
         if handle == 0 or gdb.solib_name(handle) is not None:
             return False
         function, argument = register_value("rdi"), register_value("rsi")
-        registered.append((function, argument))
-        number = len(registered)
+        names.append(symbol(function))
+        number = len(names)
         if argument:
             name = symbol(argument)
-            facts.append(f"register {number} {symbol(function)} object {name} of {defining_file(name, argument)}")
+            facts.append(f"register {number} {names[-1]} object {name} of {defining_file(name, argument)}")
         else:
-            facts.append(f"register {number} {symbol(function)} object none")
+            facts.append(f"register {number} {names[-1]} object none")
         HandlerRuns(number, function, argument)
         return False
 
 
 class StandardOutputWrite(gdb.Breakpoint):
-    """Stops nowhere; notes the writes to standard output made once a handler has run."""
+    """Stops nowhere; notes the writes to standard output made once a handler has run, each with
+    the handler it is made in: the latest one started whose function is on the stack."""
 
     def stop(self):
         if not in_libc() or register_value("rdi") != 1 or not running:
             return False
         size = register_value("rdx")
-        # The handler on the stack is the latest one started whose function a frame is in.
-        frame, functions = gdb.newest_frame(), set()
+        on_stack, frame = set(), gdb.newest_frame()
         while frame is not None:
-            block_function = frame.function()
-            if block_function is not None:
-                functions.add(int(block_function.value().address))
-            else:
-                functions.add(frame.pc())
+            if frame.name():
+                on_stack.add(without_parameters(frame.name()))
             frame = frame.older()
         for number in reversed(running):
-            function = registered[number - 1][0]
-            if function in functions or any(pc == function for pc in functions):
+            if names[number - 1] in on_stack:
                 facts.append(f"write {size} by {number}")
                 return False
         facts.append(f"write {size} after-handlers")
