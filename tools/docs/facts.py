@@ -526,8 +526,28 @@ def shapes_list_facts(args, scratch):
     return report + [f"head {heads[0]}"]
 
 
-def exit_facts(program, scratch, name):
-    """Returns the exit-time registrations of the real program and the order they run in, as gdb sees them."""
+def link_order(program, source_root):
+    """Returns the fact that names the program's own source files in the order the linker put them
+    together, read from the order of its compilation units; on this platform the start-up code of
+    each file runs in that order, which the standard leaves unspecified."""
+    dump = run_text([READELF, "--debug-dump=info", "--dwarf-depth=1", program], f"readelf {program}")
+    files, in_unit = [], False
+    for line in dump.splitlines():
+        if "DW_TAG_compile_unit" in line:
+            in_unit = True
+        elif in_unit and "DW_AT_name" in line:
+            path = line.split(": ")[-1].strip()
+            if os.path.isabs(path) and os.path.commonpath([path, source_root]) == source_root:
+                files.append(os.path.relpath(path, source_root))
+            in_unit = False
+    if not files:
+        raise MeasureError(f"{program} has no debug information that names its source files")
+    return "link-order " + " ".join(files)
+
+
+def exit_facts(program, scratch, name, source_root):
+    """Returns the link order of the real program, its exit-time registrations and the order they
+    run in, as gdb sees them."""
     facts_path = os.path.join(scratch, name + ".exit")
     out_path = os.path.join(scratch, name + ".exit-out")
     script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "exit_registrations.py")
@@ -545,7 +565,7 @@ def exit_facts(program, scratch, name):
     ran = [line for line in lines if line.startswith("run ")]
     if not registered or sorted(ran) != sorted(f"run {n}" for n in range(1, len(registered) + 1)):
         raise MeasureError(f"gdb saw registrations of {program} that did not each run once: {lines}")
-    return lines
+    return [link_order(program, source_root)] + lines
 
 
 def counter_names(driver, report):
@@ -580,8 +600,9 @@ def measure_runs(args):
         facts["counter-lifetimes"] = lines + report + counter_names(args.counter_driver, report)
         lines, report = program_facts(args.singleton_demo, args.singleton_phases, scratch, "singleton")
         facts["singleton-phases"] = lines + report
-        facts["singleton-exit"] = exit_facts(args.singleton_demo, scratch, "singleton")
-        facts["counter-exit"] = exit_facts(args.counter_demo, scratch, "counter")
+        root = os.path.dirname(os.path.abspath(args.shapes_source))
+        facts["singleton-exit"] = exit_facts(args.singleton_demo, scratch, "singleton", root)
+        facts["counter-exit"] = exit_facts(args.counter_demo, scratch, "counter", root)
         lines, report = program_facts(args.complex_demo, args.complex_trace, scratch, "complex")
         facts["complex-calls"] = lines + ["call " + line for line in report]
     return facts
