@@ -313,8 +313,6 @@ def counter_lifetimes(directory):
         else:
             objects[ident]["ended"] = event
     order = list(objects)
-    position = {event.group(0): i for i, event in enumerate(events)}
-
     names = dict(line.split()[1:3] for line in facts if line.startswith("name "))
     if set(names) != set(order):
         raise DrawError("the objects of the trace and the driver's names for them do not match")
