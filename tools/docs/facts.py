@@ -202,7 +202,7 @@ def measure_layout(cxx, probe, include_dirs):
 # --- vtables and the vptr -----------------------------------------------------------------------
 
 GCC_VTABLE_RE = re.compile(r"^(\w+)::(_ZTV\w+): (\d+) entries$")
-GCC_ENTRY_RE = re.compile(r"^(\d+)\s+\(int \(\*\)\(\.\.\.\)\)(.*)$")
+GCC_ENTRY_RE = re.compile(r"^(\d+)\s+(?:\(int \(\*\)\(\.\.\.\)\))?(.*)$")
 GCC_VPTR_RE = re.compile(r"^\s*vptr=\(\(& (\w+)::(_ZTV\w+)\) \+ (\d+)\)$")
 CLANG_VTABLE_RE = re.compile(r"^Vtable for '(\w+)' \((\d+) entries\)\.$")
 CLANG_ENTRY_RE = re.compile(r"^\s*(\d+) \| (.*)$")
@@ -237,12 +237,13 @@ def gcc_vtables(dump):
         if match and current is not None:
             offset, value = int(match.group(1)), match.group(2)
             typeinfo = re.match(r"^\(& (_ZTI\w+)\)$", value)
-            if re.match(r"^-?\d+$", value):
+            if not tables[current][3] and re.match(r"^-?\d+$", value):
                 tables[current][3].append((offset, "offset-to-top", value))
             elif typeinfo:
                 tables[current][3].append((offset, "typeinfo", typeinfo.group(1)))
             else:
-                tables[current][3].append((offset, "slot", value))
+                # A null entry stands where an abstract class's destructors would be.
+                tables[current][3].append((offset, "slot", "null" if value == "0" else value))
         elif not line.strip():
             current = None
     for name, table in tables.items():
