@@ -3,7 +3,8 @@
 Run as: gdb -batch -nx -x exit_registrations.py PROGRAM, with OBJECTDEMOS_EXIT_FACTS naming the
 file for the facts and OBJECTDEMOS_EXIT_OUTPUT the file for the program's standard output.
 A breakpoint on __cxa_atexit records each function registered with the program's own DSO handle
-(those that the C++ library registers for itself carry its handle), and the object it is given;
+(those that the C++ library registers for itself carry its handle, and those of a sanitizer's run
+time linked into the program are left out), and the object it is given;
 a breakpoint on each registered function records when it runs with that object, and one on
 write(2) records the writes to standard output that each of them makes.
 """
@@ -66,6 +67,9 @@ def in_libc():
 
 
 facts = []
+# The names of the functions of the sanitizers' run time, which a clang build links statically.
+SANITIZER_PREFIXES = ("__sanitizer", "__asan", "__lsan", "__ubsan")
+
 names = []  # the registered functions' names, by registration number - 1
 running = []  # registration numbers whose functions have started, in order
 
@@ -99,6 +103,8 @@ class Registration(gdb.Breakpoint):
         if handle == 0 or gdb.solib_name(handle) is not None:
             return False
         function, argument = register_value("rdi"), register_value("rsi")
+        if symbol(function).startswith(SANITIZER_PREFIXES):
+            return False  # a sanitized build's run time, linked into the program, registers its own
         names.append(symbol(function))
         number = len(names)
         if argument:
