@@ -17,11 +17,12 @@
 #include <map>
 #include <new>
 #include <string>
+#include <type_traits>
 
 // The real members, under the names that --wrap gives them.
-extern "C" void __real__ZN7ManyObjC1Ev(ManyObj* self);                        // NOLINT: ld's name
+extern "C" void __real__ZN7ManyObjC1Ev(ManyObj* self);                         // NOLINT: ld's name
 extern "C" void __real__ZN7ManyObjC1ERKS_(ManyObj* self, const ManyObj* from); // NOLINT: ld's name
-extern "C" void __real__ZN7ManyObjD1Ev(ManyObj* self);                        // NOLINT: ld's name
+extern "C" void __real__ZN7ManyObjD1Ev(ManyObj* self);                         // NOLINT: ld's name
 
 namespace {
 
@@ -43,11 +44,13 @@ struct Before {
     long long written = output_position::written();
 };
 
-// Reads the object's index as the real class stores it, without calling one of its members.
+// Reads the object's index from its bytes, as the real class stores it, without calling one of its
+// members: a standard-layout class keeps its first member at its start.
 std::int32_t indexOf(const ManyObj* object) {
     std::int32_t index = 0;
-    static_assert(sizeof(ManyObj) == sizeof(index), "ManyObj holds its index alone");
-    std::memcpy(&index, object, sizeof(index));
+    static_assert(std::is_standard_layout_v<ManyObj> && sizeof(ManyObj) == sizeof(index),
+                  "ManyObj holds its index alone, at its start");
+    std::memcpy(&index, static_cast<const void*>(object), sizeof(index));
     return index;
 }
 
