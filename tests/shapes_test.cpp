@@ -2,7 +2,7 @@
 #include "shapes/rect.h"
 #include "shapes/triangle.h"
 #include "tests/flush_recorder.h"
-#include "tests/free_store.h"
+#include "support/free_store.h"
 #include <shapes/listshapes.h>
 #include <shapes/shape.h>
 

@@ -1,19 +1,19 @@
 #!/usr/bin/env python3
 """Draws the guide's pictures from the fact files that facts.py measures.
 
-Usage: draw.py FACTS_DIR OUT_DIR
-
-Each picture is a Graphviz graph turned into SVG by dot. The same facts and the same version of
-Graphviz give the same bytes, so a committed picture can be checked against its facts.
+source: writes the Graphviz source of every picture from the facts; the same facts give the same
+        bytes, whatever Graphviz is installed.
+svg:    draws each Graphviz source as SVG with dot, and fails where a picture shown in a page
+        column 880 px wide would have text smaller than 11 px. The same source and the same version
+        of Graphviz give the same bytes.
 """
 
+import argparse
 import html
 import os
 import re
 import subprocess
 import sys
-
-GRAPHVIZ_VERSION = "2.43.0"
 
 FONT = "DejaVu Sans"
 MONO = "DejaVu Sans Mono"
@@ -41,16 +41,28 @@ def esc(text):
     return html.escape(text, quote=True)
 
 
-def graph(body, rankdir="LR"):
-    """Wraps the statements of a picture in a graph with the common look and an opaque background."""
-    return (f'digraph G {{\n  graph [bgcolor="white" pad="0.3" rankdir={rankdir} nodesep="0.4" ranksep="0.8" '
-            f'fontname="{FONT}" fontcolor="{INK}"];\n'
-            f'  node [shape=plaintext fontname="{FONT}" fontsize="12" fontcolor="{INK}"];\n'
-            f'  edge [color="{LINE}" fontname="{FONT}" fontsize="11" fontcolor="{INK}" arrowsize="0.8"];\n'
+TEXT_PT = 13
+
+
+def platform_caption(directory):
+    """Returns the line that says on which platform a picture's facts were measured."""
+    facts = {line.split(" ", 1)[0]: line.split(" ", 1)[1] for line in read_facts(directory, "platform")}
+    return (f"Measured on {facts['machine']} {facts['system']}: {facts['abi']}, {facts['compiler']}, "
+            f"{facts['library']}, {facts['libc']}")
+
+
+def graph(body, caption, rankdir="LR", ranksep="0.8"):
+    """Wraps the statements of a picture in a graph with the common look, an opaque background and
+    the caption that names the platform below it."""
+    return (f'digraph G {{\n  graph [bgcolor="white" pad="0.3" rankdir={rankdir} nodesep="0.4" ranksep="{ranksep}" '
+            f'fontname="{FONT}" fontsize="{TEXT_PT}" fontcolor="{INK}" labelloc=b labeljust=l '
+            f'label=<{esc(caption)}>];\n'
+            f'  node [shape=plaintext fontname="{FONT}" fontsize="{TEXT_PT}" fontcolor="{INK}"];\n'
+            f'  edge [color="{LINE}" fontname="{FONT}" fontsize="{TEXT_PT}" fontcolor="{INK}" arrowsize="0.8"];\n'
             f'{body}}}\n')
 
 
-def table(rows, border=0, spacing=0, padding=5):
+def table(rows, border=0, spacing=0, padding=4):
     """Returns an HTML-like table of the given row strings."""
     return (f'<<table border="{border}" cellborder="1" cellspacing="{spacing}" cellpadding="{padding}" '
             f'color="{LINE}">{"".join(rows)}</table>>')
@@ -58,7 +70,14 @@ def table(rows, border=0, spacing=0, padding=5):
 
 def cell(text, bgcolor="white", port=None, align="left", span=1, rowspan=1, font=FONT, bold=False, italic=False):
     """Returns one table cell holding escaped text; newlines in the text become line breaks."""
-    content = "<br/>".join(esc(part) for part in text.split("\n")) if text else " "
+    # dot measures every text in the proportional font; a monospaced text is wider, by up to an eighth.
+    slack = (lambda part: "&#160;" * -(-len(part) // 8)) if font == MONO else (lambda part: "")
+    parts = [esc(part) + slack(part) for part in text.split("\n")] if text else [" "]
+    if len(parts) > 1 and align == "left":
+        # Each line of a left-aligned cell is left-aligned by the break that ends it.
+        content = "".join(part + '<br align="left"/>' for part in parts)
+    else:
+        content = "<br/>".join(parts)
     if bold:
         content = f"<b>{content}</b>"
     if italic:
@@ -76,25 +95,63 @@ def row(*cells):
 
 # --- shapes-layout ------------------------------------------------------------------------------
 
-def shapes_layout(facts):
-    """Draws a Circle and a Rect field by field, and their vtables, each vptr pointing at its vtable."""
-    sizes, fields, slots, plain, unslotted = {}, {}, {}, {}, {}
-    for line in facts:
+def shapes_layout(directory):
+    """Draws a Circle and a Rect field by field, each vptr pointing at the address point of its
+    class's whole vtable, Shape's own table, and what the constructors store in the vptr."""
+    sizes, fields, plain, unslotted, slotted = {}, {}, {}, {}, {}
+    for line in read_facts(directory, "shapes-layout"):
         words = line.split()
         if words[0] == "class":
             sizes[words[1]] = int(words[3])
         elif words[0] == "field":
             fields.setdefault(words[1], []).append((int(words[4]), int(words[6]), words[2], words[8]))
         elif words[0] == "slot":
-            slots.setdefault(words[1], []).append((int(words[2]), words[3]))
+            slotted.setdefault(words[1], []).append(words[3])
         elif words[0] == "nonvirtual":
             plain.setdefault(words[1], []).append(words[2])
         elif words[0] == "virtual-without-slot":
             unslotted.setdefault(words[1], []).append(words[2])
+    records, vtables, entries, steps = {}, {}, {}, {}
+    compiler = "g++"
+    for line in read_facts(directory, "shapes-vtables"):
+        words = line.split()
+        if words[1] != compiler:
+            continue
+        if words[0] == "record":
+            records[words[2]] = {"size": int(words[4]), "align": int(words[6]), "data": int(words[8])}
+        elif words[0] == "vtable":
+            vtables[words[2]] = {"symbol": words[4], "entries": int(words[6]), "bytes": int(words[8]),
+                                 "point": int(words[10])}
+        elif words[0] == "entry":
+            entries.setdefault(words[2], []).append((int(words[3]), words[4:]))
+    for line in read_facts(directory, "shapes-vptr"):
+        words = line.split()
+        if words[1] == compiler:
+            steps.setdefault(words[2], []).append(words[4:])
+
+    def vtable_node(name, title):
+        """Returns the node of a class's whole vtable, its address point a port."""
+        table_facts = vtables[name]
+        rows = [row(cell(title, HEAD, span=2, align="center", bold=True)),
+                row(cell(f"{table_facts['symbol']}: {table_facts['entries']} entries, {table_facts['bytes']} bytes",
+                         NOTE, span=2, align="center", font=MONO)),
+                row(cell("at", NOTE), cell("entry", NOTE))]
+        for offset, what in entries[name]:
+            if what[0] == "offset-to-top":
+                text = f"offset to top: {what[1]}"
+            elif what[0] == "typeinfo":
+                text = f"typeinfo: {what[1]}"
+            else:
+                text = f"slot {what[1]}: {what[2]}"
+            port = "point" if offset == table_facts["point"] else None
+            rows.append(row(cell(str(offset), align="right", port=port), cell(text, font=MONO)))
+        return f"  {name}_vtable [label={table(rows)}];\n"
+
     body = ""
     for name in ("Circle", "Rect"):
-        vptr_size = next(size for _, size, field, _ in fields[name] if field == "vptr")
-        rows = [row(cell(f"a {name} object: {sizes[name]} bytes", HEAD, span=3, align="center", bold=True)),
+        record = records[name]
+        rows = [row(cell(f"a {name} object: {sizes[name]} bytes, alignment {record['align']}", HEAD, span=3,
+                         align="center", bold=True)),
                 row(cell("offset", NOTE), cell("size", NOTE), cell("field", NOTE))]
         end = 0
         for offset, size, field, owner in fields[name]:
@@ -103,49 +160,73 @@ def shapes_layout(facts):
                                 cell("(padding)", italic=True)))
             what = field + (f" (from {owner})" if owner != name else "")
             if field == "vptr":
-                what += ": the vtable's address"
+                what = f"vptr (from {owner}): {vtables[name]['symbol']} + {vtables[name]['point']}"
             rows.append(row(cell(str(offset), align="right"), cell(str(size), align="right"),
-                            cell(what, port="vptr" if field == "vptr" else None, font=MONO if field != "vptr" else FONT)))
+                            cell(what, port="vptr" if field == "vptr" else None, font=MONO)))
             end = offset + size
         if sizes[name] > end:
             rows.append(row(cell(str(end), align="right"), cell(str(sizes[name] - end), align="right"),
-                            cell(f"(padding: the size is a multiple of the vptr's {vptr_size})", italic=True)))
+                            cell(f"(tail padding: the size is a multiple\nof the alignment, {record['align']})",
+                                 italic=True)))
         body += f"  {name}_object [label={table(rows)}];\n"
+        body += vtable_node(name, f"the vtable of {name}")
+        body += f"  {name}_object:vptr:e -> {name}_vtable:point:w;\n"
+    body += vtable_node("Shape", "Shape's own vtable")
 
-        rows = [row(cell(f"the vtable of {name}", HEAD, span=3, align="center", bold=True)),
-                row(cell("slot", NOTE), cell("at", NOTE), cell("the function a virtual call runs", NOTE))]
-        for slot, function in sorted(slots[name]):
-            rows.append(row(cell(str(slot), align="right", port=f"slot{slot}"),
-                            cell(f"+{slot * vptr_size}", align="right"), cell(function, font=MONO)))
-        body += f"  {name}_vtable [label={table(rows)}];\n"
-        body += f"  {name}_object:vptr:e -> {name}_vtable:slot0:w;\n"
+    construction = [row(cell("What the constructors store in the vptr (their machine code)", HEAD, bold=True))]
+    for constructor in ("Shape::Shape", "Circle::Circle"):
+        done = []
+        for step in steps[constructor]:
+            if step[0] == "call":
+                done.append(f"calls {step[1]}")
+            else:
+                done.append(f"stores {step[1].replace('+', ' + ')}")
+        construction.append(row(cell(f"{constructor}:\n  " + ",\n  then ".join(done), font=MONO)))
+    construction.append(row(cell("While Shape::Shape runs, the vptr holds Shape's own\n"
+                                 "table, whose slots call __cxa_pure_virtual;\n"
+                                 "Circle::Circle then replaces it with its own.")))
+    body += f"  construction [label={table(construction)}];\n"
+
     nonvirtual = sorted({f for f in plain.get("Shape", []) if "::~" not in f})
-    virtual_destructors = sorted({f for name in slots for _, f in slots[name] if "::~" in f}
+    virtual_destructors = sorted({f for name in slotted for f in slotted[name] if "::~" in f}
                                  | {f for name in unslotted for f in unslotted[name] if "::~" in f})
-    plain_destructors = sorted({f for name in plain for f in plain[name] if "::~" in f})
-    counts = sorted({len(slots[name]) for name in slots})
-    notes = [f"{counts[0]} virtual slots in every shape class, in the order in which Shape declares them."
-             if len(counts) == 1 else "Virtual slots per class: " + ", ".join(f"{n} {len(slots[n])}" for n in slots)]
+    declared_destructors = sorted({f for name in plain for f in plain[name] if "::~" in f})
+    counts = sorted({len(slotted[name]) for name in slotted})
+    notes = [f"{counts[0]} virtual slots in every shape class,\nin the order in which Shape declares them."
+             if len(counts) == 1 else "Virtual slots per class: " + ", ".join(f"{n} {len(slotted[n])}" for n in slotted)]
     if virtual_destructors:
-        notes.append("Virtual destructors, with slots of their own: " + ", ".join(virtual_destructors))
-    elif plain_destructors:
-        notes.append("No destructor slot: " + ", ".join(plain_destructors) + " not virtual.")
+        notes.append("Virtual destructors, with entries of their own: " + ", ".join(virtual_destructors))
+    elif declared_destructors:
+        notes.append("No destructor entry: " + ", ".join(declared_destructors) + " declared, not virtual.")
     else:
-        notes.append("No destructor slot: no class declares a destructor.")
-    notes += [f"{f} is not virtual: it has no slot, and a call of it is bound when compiled." for f in nonvirtual]
+        notes.append("No destructor entry: every class has a destructor,\nthe implicit one, and none is virtual.")
+    notes += [f"{f} is not virtual: it has no slot,\nand a call of it is bound when compiled." for f in nonvirtual]
+    require_same_vtables(directory)
+    notes.append("The tables as g++ lays them out;\nclang++'s are the same, entry for entry.")
     body += f"  notes [label={table([row(cell(text, NOTE)) for text in notes])}];\n"
-    # Circle above Rect, the notes below both vtables.
-    body += "  {rank=same; Circle_object -> Rect_object [style=invis]; }\n"
-    body += "  {rank=same; Circle_vtable -> Rect_vtable -> notes [style=invis]; }\n"
-    return graph(body)
+    body += "  {rank=same; Circle_object -> Rect_object -> construction -> notes [style=invis]; }\n"
+    body += "  {rank=same; Circle_vtable -> Rect_vtable -> Shape_vtable [style=invis]; }\n"
+    return graph(body, platform_caption(directory))
+
+
+def require_same_vtables(directory):
+    """Fails unless both compilers' vtables agree entry for entry, as the picture says."""
+    by_compiler = {}
+    for line in read_facts(directory, "shapes-vtables"):
+        words = line.split()
+        by_compiler.setdefault(words[1], []).append(" ".join(words[:1] + words[2:]))
+    tables = list(by_compiler.values())
+    if len(tables) != 2 or tables[0] != tables[1]:
+        raise DrawError("g++ and clang++ lay the vtables out differently: the picture says they agree")
 
 
 # --- shapes-list --------------------------------------------------------------------------------
 
-def shapes_list(facts):
-    """Draws the list's chain of nodes from head to the null end, each node pointing at its shape."""
+def shapes_list(directory):
+    """Draws the list's chain of nodes from head down to the null pointer, each node's shape row
+    pointing at its shape."""
     shapes, nodes, head = {}, {}, None
-    for line in facts:
+    for line in read_facts(directory, "shapes-list"):
         words = line.split()
         if words[0] == "shape":
             shapes[words[1]] = (words[2], [field.split("=") for field in words[3:]])
@@ -154,28 +235,31 @@ def shapes_list(facts):
         elif words[0] == "head":
             head = words[1]
     order = sorted(nodes, key=lambda n: int(n[1:]))
-    body = f'  list [label={table([row(cell("ListShapes, in main", HEAD, bold=True)), row(cell("head", port="head"))])}];\n'
+    head_rows = [row(cell("ListShapes, in main", HEAD, bold=True)), row(cell("head", port="head"))]
+    body = f"  list [label={table(head_rows)}];\n"
     chain, current = [], head
     while current != "null":
         if current in chain or current not in nodes:
             raise DrawError("the nodes do not form one chain from head")
         chain.append(current)
         current = nodes[current][1]
-    body += f"  list:head:e -> block{head[1:]}:top:w [label=\"  \"];\n"
+    body += f"  list:head:s -> block{head[1:]}:top:n;\n"
     for node in chain:
         shape, following = nodes[node]
         added = order.index(node) + 1
+        next_cell = (cell("next: nullptr, the end of the chain", port="next", italic=True) if following == "null"
+                     else cell("next", port="next"))
         rows = [row(cell(f"Elem, from addShape call {added}", HEAD, port="top", bold=True)),
-                row(cell("shape", port="shape")), row(cell("next", port="next"))]
+                row(cell("shape", port="shape")), row(next_cell)]
         body += f"  block{node[1:]} [label={table(rows)}];\n"
         kind, values = shapes[shape]
         fields = ", ".join(f"{label[0]} = {value}" for label, value in values)
-        body += f'  block{shape[1:]} [label={table([row(cell(kind, HEAD, bold=True)), row(cell(fields, font=MONO))])}];\n'
-        body += f"  {{rank=same; block{node[1:]} -> block{shape[1:]}; }}\n"
-        target = "null_end" if following == "null" else f"block{following[1:]}:top:w"
-        body += f"  block{node[1:]}:next:e -> {target};\n"
-    body += '  null_end [label="null" shape=box style="rounded,filled" fillcolor="#f3f3f3"];\n'
-    return graph(body)
+        shape_rows = [row(cell(kind, HEAD, bold=True, port="top")), row(cell(fields, font=MONO))]
+        body += f"  block{shape[1:]} [label={table(shape_rows)}];\n"
+        body += f"  block{node[1:]}:shape:e -> block{shape[1:]}:top:w;\n"
+        if following != "null":
+            body += f"  block{node[1:]}:next:s -> block{following[1:]}:top:n;\n"
+    return graph(body, platform_caption(directory), rankdir="TB")
 
 
 # --- the pictures of the runs -------------------------------------------------------------------
@@ -211,8 +295,10 @@ EVENT_RE = re.compile(r"^(new|copy|end) (#\d+)(?: (automatic|free-store))?(?: of
                       r"produced (\d+) (\d+) written (\d+) (\d+)$")
 
 
-def counter_lifetimes(facts):
-    """Draws a row for each output line and each silent construction, a column for each object."""
+def counter_lifetimes(directory):
+    """Draws a row for each output line and each silent construction, a column for each object,
+    named as the driver names it."""
+    facts = read_facts(directory, "counter-lifetimes")
     lines, writes = output_facts(facts)
     events = [EVENT_RE.match(line) for line in facts if re.match(r"^(new|copy|end) ", line)]
     if None in events:
@@ -227,28 +313,9 @@ def counter_lifetimes(facts):
         else:
             objects[ident]["ended"] = event
     order = list(objects)
-    position = {event.group(0): i for i, event in enumerate(events)}
-
-    def encloses(outer, inner):
-        """Tells whether the outer object is made before the inner one and destroyed after it."""
-        return (position[outer["born"].group(0)] < position[inner["born"].group(0)]
-                and position[outer["ended"].group(0)] > position[inner["ended"].group(0)])
-
-    names = {}
-    counts = {"inner": 0, "free store": 0}
-    for ident in order:
-        info = objects[ident]
-        if info["source"]:
-            names[ident] = f"copy of {names[info['source']]}"
-        elif info["storage"] == "free-store":
-            counts["free store"] += 1
-            names[ident] = f"free store {counts['free store']}"
-        elif any(encloses(objects[o], info) for o in order if objects[o]["storage"] == "automatic"
-                 and not objects[o]["source"]):
-            counts["inner"] += 1
-            names[ident] = f"inner {counts['inner']}"
-        else:
-            names[ident] = "outer"
+    names = dict(line.split()[1:3] for line in facts if line.startswith("name "))
+    if set(names) != set(order):
+        raise DrawError("the objects of the trace and the driver's names for them do not match")
 
     # The timeline: each output line is a row; constructions that write nothing between the same
     # two lines share a row of their own.
@@ -281,7 +348,7 @@ def counter_lifetimes(facts):
         changes = entry["changes"]
         if entry["number"] is None:
             made = " and ".join(names[ident] for ident in changes)
-            cells = [cell(""), cell(f"({made} made: nothing written)", italic=True)]
+            cells = [cell(""), cell(f"({made} made:\nnothing written)", italic=True)]
         else:
             cells = [cell(str(entry["number"]), align="right"), cell(entry["text"], font=MONO)]
         for ident in order:
@@ -298,23 +365,36 @@ def counter_lifetimes(facts):
     where = ("after the last object is gone, at exit" if written_by_objects == 0
              else f"{written_by_objects} bytes of them while objects are alive")
     caption = (f"{len(lines)} lines, {total} bytes, reach standard output in {len(writes)} write(2) "
-               f"call{'s' if len(writes) != 1 else ''} ({', '.join(map(str, writes))} bytes), {where}")
+               f"call{'s' if len(writes) != 1 else ''}\n({', '.join(map(str, writes))} bytes), {where}")
     rows.append(row(cell(caption, NOTE, span=len(order) + 3)))
-    return graph(f"  lifetimes [label={table(rows)}];\n")
+    return graph(f"  lifetimes [label={table(rows)}];\n", platform_caption(directory))
 
 
 # --- singleton-phases ---------------------------------------------------------------------------
 
-def singleton_phases(facts):
-    """Draws each line in the phase that writes it, beside the write(2) call that carries it."""
+def singleton_phases(directory):
+    """Draws each line in the phase that writes it, beside the write(2) call that carries it, and
+    the exit-time registrations in the order they are made and run, with the writes they make."""
+    facts = read_facts(directory, "singleton-phases")
     lines, writes = output_facts(facts)
     marks = {}
     for line in facts:
         match = re.match(r"^main (begins|returns) produced (\d+) written (\d+)$", line)
         if match:
             marks[match.group(1)] = (int(match.group(2)), int(match.group(3)))
+    registrations, runs, exit_writes = {}, [], []
+    for line in read_facts(directory, "singleton-exit"):
+        words = line.split()
+        registered = re.match(r"^register (\d+) (.+?) object (none|\S+ of \S+)$", line)
+        if registered:
+            target = "" if registered.group(3) == "none" else " of " + registered.group(3).replace(" of ", " in ")
+            registrations[registered.group(1)] = (registered.group(2), target)
+        elif words[0] == "run":
+            runs.append(words[1])
+        elif words[0] == "write":
+            exit_writes.append((int(words[1]), words[3] if words[2] == "by" else None))
     starts = line_starts(lines)
-    phases = ["static initialisation, before main", "main", "static destruction, after main returns"]
+    phases = ["before main: dynamic initialization", "main", "after main returns: the exit handlers"]
 
     def phase_of(position, kind):
         """Returns the phase in which the output reached the position; kind 0 counts bytes
@@ -328,6 +408,11 @@ def singleton_phases(facts):
     for size in writes:
         position += size
         write_ends.append(position)
+    write_phase = [phase_of(end, 1) for end in write_ends]
+    late = [w for w, phase in enumerate(write_phase) if phase == 2]
+    if [writes[w] for w in late] != [size for size, _ in exit_writes]:
+        raise DrawError("the writes after main returns and those that gdb sees at exit differ")
+    made_by = {w: handler for w, (_, handler) in zip(late, exit_writes)}
     line_write = [next(w for w, end in enumerate(write_ends) if starts[i + 1] <= end) for i in range(len(lines))]
     rows = [row(cell("phase", HEAD, bold=True), cell("line", HEAD, bold=True),
                 cell("written to the stream buffer", HEAD, bold=True),
@@ -340,17 +425,29 @@ def singleton_phases(facts):
         cells += [cell(str(i + 1), align="right"), cell(text, font=MONO)]
         if i == 0 or line_write[i] != line_write[i - 1]:
             w = line_write[i]
-            made = phases[phase_of(write_ends[w], 1)].split(",")[0]
-            cells.append(cell(f"write {w + 1}: {writes[w]} bytes, made in {made}", ALIVE,
-                              rowspan=line_write.count(w)))
+            made = ["before main", "in main", "after main returns"][write_phase[w]]
+            what = f"write {w + 1}: {writes[w]} bytes,\nmade {made}"
+            if made_by.get(w):
+                what += f",\nby exit handler {made_by[w]}:\n{registrations[made_by[w]][0].split('::')[-1]}"
+            cells.append(cell(what, ALIVE, rowspan=line_write.count(w)))
         rows.append(row(*cells))
-    return graph(f"  phases [label={table(rows)}];\n")
+    body = f"  phases [label={table(rows)}];\n"
+    order = [row(cell("Registered for exit, in this order (__cxa_atexit)", HEAD, span=2, bold=True),
+                 cell("runs", HEAD, bold=True))]
+    for number, (function, target) in registrations.items():
+        order.append(row(cell(number, align="right"), cell(function + target, font=MONO),
+                         cell(f"{runs.index(number) + 1}.", align="right")))
+    order.append(row(cell("The handlers run in the reverse order of their registration.", NOTE, span=3)))
+    body += f"  exits [label={table(order)}];\n  phases -> exits [style=invis];\n"
+    return graph(body, platform_caption(directory), rankdir="TB", ranksep="0.3")
 
 
 # --- complex-calls ------------------------------------------------------------------------------
 
-def complex_calls(facts):
-    """Draws the driver's calls in order, a column for each object's life, and the lines they write."""
+def complex_calls(directory):
+    """Draws the driver's calls in order, as the tracing Complex numbers its objects (#1, #2, ...),
+    a column for each object's life, and the lines they write."""
+    facts = read_facts(directory, "complex-calls")
     lines, writes = output_facts(facts)
     calls = [re.sub(r" \[pending \d+\]$", "", line[len("call "):]) for line in facts if line.startswith("call ")]
     names, prints = {}, 0
@@ -371,22 +468,16 @@ def complex_calls(facts):
                 order.append(ident)
         if call.startswith("~"):
             ended[call[1:]] = i
-    temporaries = 0
     for ident in order:
-        if ident not in names:
-            temporaries += 1
-            names[ident] = f"temporary {temporaries}"
+        names.setdefault(ident, "temporary")
 
-    def text_of(call):
-        return re.sub(r"#\d+", lambda m: names[m.group(0)], call)
-
-    header = [cell("call", HEAD, bold=True), cell("what the driver does", HEAD, bold=True)]
-    header += [cell(names[ident], HEAD, align="center", bold=True) for ident in order]
-    header += [cell("line written, flushed by std::endl", HEAD, bold=True), cell("write(2)", HEAD, bold=True)]
+    header = [cell("call", HEAD, bold=True), cell("what the driver calls", HEAD, bold=True)]
+    header += [cell(f"{ident}\n{names[ident]}", HEAD, align="center", bold=True) for ident in order]
+    header += [cell("line written and\nflushed by std::endl,\none write(2) each", HEAD, bold=True)]
     rows, prints = [row(*header)], 0
     for i, call in enumerate(calls):
-        text = text_of(call).replace(" -> ", " makes ")
-        text += "".join(f" makes {names[ident]}" for ident in order if born[ident] == i and ident not in call)
+        text = call
+        text += "".join(f" -> {ident}" for ident in order if born[ident] == i and ident not in call)
         cells = [cell(str(i + 1), align="right"), cell(text, font=MONO)]
         for ident in order:
             if born[ident] == i:
@@ -396,12 +487,12 @@ def complex_calls(facts):
             else:
                 cells.append(life_cell("alive" if born[ident] < i < ended.get(ident, len(calls)) else None))
         if call.startswith("print "):
-            cells += [cell(f"{prints + 1}: {lines[prints]}", font=MONO), cell(f"{writes[prints]} bytes", align="right")]
+            cells.append(cell(f"{prints + 1}: {lines[prints]} ({writes[prints]} bytes)", font=MONO))
             prints += 1
         else:
-            cells += [cell(""), cell("")]
+            cells.append(cell(""))
         rows.append(row(*cells))
-    return graph(f"  calls [label={table(rows)}];\n")
+    return graph(f"  calls [label={table(rows)}];\n", platform_caption(directory))
 
 
 PICTURES = {
@@ -416,35 +507,66 @@ PICTURES = {
 # The dot that the build found, as the build's registration passes it.
 DOT = os.environ.get("OBJECTDEMOS_DOT") or "dot"
 
+# A page column of the guide, and the smallest text a reader is given in it.
+COLUMN_PX = 880
+SMALLEST_TEXT_PX = 11
+PX_PER_PT = 4 / 3
 
-def graphviz_version():
-    """Returns the version that dot reports, e.g. "2.43.0"."""
+
+def smallest_text_px(svg):
+    """Returns the size in px of the smallest text of an SVG shown at its size, or scaled down to
+    the page column where it is wider."""
+    width_pt = float(re.search(r'<svg width="([\d.]+)pt"', svg).group(1))
+    scale = min(PX_PER_PT, COLUMN_PX / width_pt)
+    sizes = [float(size) for size in re.findall(r'font-size="([\d.]+)"', svg)]
+    return min(sizes) * scale
+
+
+def draw_svg(name, source):
+    """Returns the SVG that dot draws from a picture's source. Lines that dot writes on standard
+    error without failing (such as Fontconfig's, where no font cache can be written) are passed on."""
+    env = dict(os.environ, LC_ALL="C")
     try:
-        done = subprocess.run([DOT, "-V"], capture_output=True, text=True, check=False)
+        done = subprocess.run([DOT, "-Tsvg"], input=source.encode(), capture_output=True, check=False, env=env)
     except FileNotFoundError as error:
         raise DrawError("dot not found: install Graphviz (Debian package graphviz)") from error
-    match = re.search(r"version (\S+)", done.stderr + done.stdout)
-    return match.group(1) if match else "unknown"
+    svg = done.stdout.decode()
+    if done.returncode != 0 or "</svg>" not in svg:
+        raise DrawError(f"dot cannot draw {name} (status {done.returncode}):\n{done.stderr.decode()}")
+    for line in done.stderr.decode().splitlines():
+        print(f"draw.py: dot, drawing {name}: {line}", file=sys.stderr)
+    return svg
+
+
+def write_file(path, text):
+    """Writes a file of the output folder."""
+    with open(path, "w", encoding="utf-8", newline="\n") as out:
+        out.write(text)
 
 
 def main():
-    if len(sys.argv) != 3:
-        print(__doc__, file=sys.stderr)
-        return 2
-    facts_dir, out_dir = sys.argv[1], sys.argv[2]
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    commands = parser.add_subparsers(dest="command", required=True)
+    source = commands.add_parser("source", help="write the Graphviz source of every picture")
+    source.add_argument("facts", help="the folder of the fact files")
+    source.add_argument("out", help="the folder for NAME.dot")
+    svg = commands.add_parser("svg", help="draw every picture's Graphviz source as SVG")
+    svg.add_argument("sources", help="the folder of NAME.dot")
+    svg.add_argument("out", help="the folder for NAME.svg")
+    args = parser.parse_args()
     try:
-        version = graphviz_version()
-        if version != GRAPHVIZ_VERSION:
-            raise DrawError(f"dot is Graphviz {version}; the pictures are drawn with Graphviz {GRAPHVIZ_VERSION}, "
-                            "whose output they must match byte for byte")
-        os.makedirs(out_dir, exist_ok=True)
+        os.makedirs(args.out, exist_ok=True)
         for name, draw in PICTURES.items():
-            source = draw(read_facts(facts_dir, name))
-            with open(os.path.join(out_dir, name + ".svg"), "wb") as out:
-                done = subprocess.run([DOT, "-Tsvg"], input=source.encode(), stdout=out,
-                                      stderr=subprocess.PIPE, check=False)
-            if done.returncode != 0 or done.stderr:
-                raise DrawError(f"dot cannot draw {name}:\n{done.stderr.decode()}")
+            if args.command == "source":
+                write_file(os.path.join(args.out, name + ".dot"), draw(args.facts))
+                continue
+            with open(os.path.join(args.sources, name + ".dot"), encoding="utf-8") as dot_source:
+                picture = draw_svg(name, dot_source.read())
+            smallest = smallest_text_px(picture)
+            if smallest < SMALLEST_TEXT_PX:
+                raise DrawError(f"{name}: in a page column {COLUMN_PX} px wide its smallest text is {smallest:.1f} px, "
+                                f"less than {SMALLEST_TEXT_PX} px: lay it out narrower or with larger text")
+            write_file(os.path.join(args.out, name + ".svg"), picture)
     except (DrawError, OSError, KeyError, ValueError) as error:
         print(f"draw.py: {error}", file=sys.stderr)
         return 1

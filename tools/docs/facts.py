@@ -1,13 +1,18 @@
 #!/usr/bin/env python3
 """Measures the facts that the guide's pictures are drawn from.
 
-layout: the memory layout and virtual slots of the shape classes, read from the debug information
-        that a compiler writes for a probe source including their headers.
-runs:   what the real programs and their traced builds do: the write(2) calls on standard output
-        (by strace), the objects of counter-demo and complex-demo, the nodes of shapes-demo's list
-        and the phases of singleton-demo.
+layout:   the memory layout and virtual slots of the shape classes, read from the debug information
+          that a compiler writes for a probe source including their headers.
+vtables:  each shape class's whole vtable as g++ and clang++ lay it out (their own dumps, and the
+          table's size in the object), and what the constructors' machine code stores in the vptr.
+platform: the machine, system, C++ ABI, compiler and libraries that every fact is measured on.
+runs:     what the real programs and their traced builds do: the write(2) calls on standard output
+          (by strace), the objects of counter-demo and complex-demo, the nodes of shapes-demo's list,
+          the phases of singleton-demo, and the exit-time registrations of singleton-demo and
+          counter-demo (by gdb) with the order in which they run.
 
-Every fact file is plain text, one fact a line, the same on every run of an unchanged build.
+Every fact file is plain text, one fact a line, the same on every run of an unchanged build. Every
+tool's output is read in the C locale, whatever the caller's.
 """
 
 import argparse
@@ -21,19 +26,46 @@ LAYOUT_CLASSES = ["Shape", "Circle", "Triangle", "Rect"]
 
 # The tools that the build found, as the build's registration passes them.
 READELF = os.environ.get("OBJECTDEMOS_DWARF_READELF") or "readelf"
+OBJDUMP = os.environ.get("OBJECTDEMOS_OBJDUMP") or "objdump"
 STRACE = os.environ.get("OBJECTDEMOS_STRACE") or "strace"
+GDB = os.environ.get("OBJECTDEMOS_GDB") or "gdb"
+SHAPE_SOURCES = ["shape", "circle", "triangle", "rect"]
+
+# The status with which a measurement says that this machine cannot make it (CTest's skip).
+CANNOT_MEASURE_HERE = 77
 
 
 class MeasureError(Exception):
     """A measurement that could not be made or that contradicts itself."""
 
 
+class CannotMeasureHere(MeasureError):
+    """A measurement that this machine does not allow, such as tracing a process where ptrace is denied."""
+
+
+def c_locale(env=None):
+    """Returns the environment with the C locale, in which the tools' output is read."""
+    env = dict(os.environ if env is None else env)
+    env.pop("LANGUAGE", None)
+    env["LC_ALL"] = "C"
+    return env
+
+
 def run(command, **kwargs):
-    """Runs a command and returns its completed process; a missing program is a MeasureError."""
+    """Runs a command in the C locale and returns its completed process; a missing program is a MeasureError."""
+    kwargs["env"] = c_locale(kwargs.get("env"))
     try:
         return subprocess.run(command, check=False, **kwargs)
     except FileNotFoundError as error:
         raise MeasureError(f"cannot run {command[0]}: {error.strerror}") from error
+
+
+def run_text(command, what):
+    """Runs a command that must succeed and returns its standard output as text."""
+    done = run(command, capture_output=True, text=True)
+    if done.returncode != 0:
+        raise MeasureError(f"{what} failed with status {done.returncode}:\n{done.stderr}")
+    return done.stdout
 
 
 # --- layout -------------------------------------------------------------------------------------
@@ -167,6 +199,247 @@ def measure_layout(cxx, probe, include_dirs):
     return lines
 
 
+# --- vtables and the vptr -----------------------------------------------------------------------
+
+GCC_VTABLE_RE = re.compile(r"^(\w+)::(_ZTV\w+): (\d+) entries$")
+GCC_ENTRY_RE = re.compile(r"^(\d+)\s+(?:\(int \(\*\)\(\.\.\.\)\))?(.*)$")
+GCC_VPTR_RE = re.compile(r"^\s*vptr=\(\(& (\w+)::(_ZTV\w+)\) \+ (\d+)\)$")
+CLANG_VTABLE_RE = re.compile(r"^Vtable for '(\w+)' \((\d+) entries\)\.$")
+CLANG_ENTRY_RE = re.compile(r"^\s*(\d+) \| (.*)$")
+CLANG_ADDRESS_POINT_RE = re.compile(r"^\s*-- \((\w+), 0\) vtable address --$")
+
+
+def mangled(prefix, name):
+    """Returns the Itanium mangled name of a special symbol of a class at namespace scope, e.g. _ZTV6Circle."""
+    return f"{prefix}{len(name)}{name}"
+
+
+def function_name(text):
+    """Returns a function's qualified name from a compiler's description of it, without type and parameters."""
+    match = re.search(r"([\w:~]+)\(", text)
+    return match.group(1) if match else text
+
+
+def gcc_vtables(dump):
+    """Returns {class: (symbol, entries, address point, [(offset, kind, value)])} from g++'s class dump."""
+    tables, current, points = {}, None, {}
+    for line in dump.splitlines():
+        match = GCC_VTABLE_RE.match(line)
+        if match:
+            current = match.group(1)
+            tables[current] = [match.group(2), int(match.group(3)), None, []]
+            continue
+        match = GCC_VPTR_RE.match(line)
+        if match:
+            points[match.group(1)] = int(match.group(3))
+            continue
+        match = GCC_ENTRY_RE.match(line)
+        if match and current is not None:
+            offset, value = int(match.group(1)), match.group(2)
+            typeinfo = re.match(r"^\(& (_ZTI\w+)\)$", value)
+            if not tables[current][3] and re.match(r"^-?\d+$", value):
+                tables[current][3].append((offset, "offset-to-top", value))
+            elif typeinfo:
+                tables[current][3].append((offset, "typeinfo", typeinfo.group(1)))
+            else:
+                # A null entry stands where an abstract class's destructors would be.
+                tables[current][3].append((offset, "slot", "null" if value == "0" else value))
+        elif not line.strip():
+            current = None
+    for name, table in tables.items():
+        table[2] = points.get(name)
+    return tables
+
+
+def clang_vtables(dump, pointer_size=8):
+    """Returns {class: (symbol, entries, address point, [(offset, kind, value)])} from clang's vtable dump."""
+    tables, current = {}, None
+    for line in dump.splitlines():
+        match = CLANG_VTABLE_RE.match(line)
+        if match:
+            current = match.group(1)
+            tables[current] = [mangled("_ZTV", current), int(match.group(2)), None, []]
+            continue
+        if current is None:
+            continue
+        if not line.strip():
+            current = None
+            continue
+        match = CLANG_ADDRESS_POINT_RE.match(line)
+        if match and match.group(1) == current:
+            tables[current][2] = len(tables[current][3]) * pointer_size
+            continue
+        match = CLANG_ENTRY_RE.match(line)
+        if match:
+            offset, value = int(match.group(1)) * pointer_size, match.group(2)
+            top = re.match(r"^offset_to_top \((-?\d+)\)$", value)
+            if top:
+                tables[current][3].append((offset, "offset-to-top", top.group(1)))
+            elif value == f"{current} RTTI":
+                tables[current][3].append((offset, "typeinfo", mangled("_ZTI", current)))
+            elif value.endswith(" [pure]"):
+                # A pure virtual function's entry calls the ABI's handler, as the object's relocation shows.
+                tables[current][3].append((offset, "slot", "__cxa_pure_virtual"))
+            else:
+                tables[current][3].append((offset, "slot", function_name(value)))
+    return tables
+
+
+GCC_CLASS_RE = re.compile(r"^Class (\w+)$")
+GCC_SIZE_RE = re.compile(r"^\s+size=(\d+) align=(\d+)$")
+GCC_BASE_SIZE_RE = re.compile(r"^\s+base size=(\d+) base align=\d+$")
+CLANG_RECORD_RE = re.compile(r"^\s*0 \| (?:class|struct) (\w+)$")
+CLANG_SIZES_RE = re.compile(r"^\s*\| \[sizeof=(\d+), dsize=(\d+), align=(\d+),?$")
+
+
+def record_sizes(dump):
+    """Returns {class: (size, alignment, data size)} from g++'s class dump or clang's record layouts;
+    the data size is the size without tail padding, which the Itanium ABI lets a derived class reuse."""
+    records, current, pending = {}, None, {}
+    for line in dump.splitlines():
+        match = GCC_CLASS_RE.match(line) or CLANG_RECORD_RE.match(line)
+        if match:
+            current = match.group(1)
+            continue
+        match = GCC_SIZE_RE.match(line)
+        if match and current:
+            pending[current] = (int(match.group(1)), int(match.group(2)))
+            continue
+        match = GCC_BASE_SIZE_RE.match(line)
+        if match and current in pending:
+            records.setdefault(current, (*pending.pop(current), int(match.group(1))))
+            current = None
+            continue
+        match = CLANG_SIZES_RE.match(line)
+        if match and current:
+            records.setdefault(current, (int(match.group(1)), int(match.group(3)), int(match.group(2))))
+            current = None
+    return records
+
+
+def symbol_sizes(obj):
+    """Returns {symbol: size} of the sized data objects that the object file defines."""
+    sizes = {}
+    for line in run_text([READELF, "-sW", obj], f"readelf -s {obj}").splitlines():
+        words = line.split()
+        if len(words) >= 8 and words[3] == "OBJECT" and words[6] != "UND":
+            sizes[words[7]] = int(words[2])
+    return sizes
+
+
+def is_constructor(name):
+    """Tells whether a qualified function name is a constructor's, e.g. Shape::Shape."""
+    parts = name.split("::")
+    return len(parts) >= 2 and parts[-1] == parts[-2]
+
+
+OBJDUMP_FUNCTION_RE = re.compile(r"^[0-9a-f]+ <(.+)>:$")
+OBJDUMP_INSN_RE = re.compile(r"^\s+([0-9a-f]+):\t")
+OBJDUMP_RELOC_RE = re.compile(r"^\s+([0-9a-f]+): (R_X86_64_\w+)\t(.+?)(?:([+-])0x([0-9a-f]+))?$")
+
+
+def constructor_steps(disassembly):
+    """Returns {constructor: [step]} from objdump -dr -C of an object: each call of another
+    constructor and each vtable address loaded for the vptr, in instruction order."""
+    steps, current = {}, None
+    lines = disassembly.splitlines()
+    for number, line in enumerate(lines):
+        match = OBJDUMP_FUNCTION_RE.match(line)
+        if match:
+            name = function_name(match.group(1))
+            current = name if is_constructor(name) else None
+            if current in steps:
+                current = None  # the complete-object constructor repeats the base-object one
+            elif current:
+                steps[current] = []
+            continue
+        if current is None:
+            continue
+        match = OBJDUMP_RELOC_RE.match(line)
+        if not match:
+            continue
+        field, kind, target = int(match.group(1), 16), match.group(2), match.group(3)
+        addend = int(match.group(5) or "0", 16) * (-1 if match.group(4) == "-" else 1)
+        vtable = re.match(r"^vtable for (\w+)$", target)
+        if vtable:
+            if kind in ("R_X86_64_PC32", "R_X86_64_GOTPCREL"):
+                # rip-relative: the address is taken from the end of the instruction, not of the field.
+                following = next(int(m.group(1), 16) for m in map(OBJDUMP_INSN_RE.match, lines[number + 1:]) if m)
+                addend += following - field
+            steps[current].append(f"vptr {mangled('_ZTV', vtable.group(1))}+{addend}")
+        elif kind == "R_X86_64_PLT32" and is_constructor(function_name(target)):
+            steps[current].append(f"call {function_name(target)}")
+    return steps
+
+
+def measure_vtables(compilers, source_dir, include_dirs):
+    """Compiles the shape classes' sources with each compiler and returns the vtable and vptr facts."""
+    vtable_lines, vptr_lines = [], []
+    with tempfile.TemporaryDirectory() as scratch:
+        for label, cxx in compilers:
+            is_clang = "clang" in run_text([cxx, "--version"], f"{cxx} --version")
+            tables, sizes, steps, records = {}, {}, {}, {}
+            for source in SHAPE_SOURCES:
+                obj = os.path.join(scratch, f"{label}-{source}.o")
+                dump = os.path.join(scratch, f"{label}-{source}.class")
+                flags = (["-Xclang", "-fdump-vtable-layouts", "-Xclang", "-fdump-record-layouts"] if is_clang
+                         else [f"-fdump-lang-class={dump}"])
+                command = [cxx, "-std=c++17", "-O2", *flags, "-c", os.path.join(source_dir, source + ".cpp"), "-o", obj]
+                command += ["-I" + d for d in include_dirs]
+                text = run_text(command, f"{cxx} -c {source}.cpp")
+                if not is_clang:
+                    with open(dump, encoding="utf-8") as dumped:
+                        text = dumped.read()
+                for name, table in (clang_vtables(text) if is_clang else gcc_vtables(text)).items():
+                    tables.setdefault(name, table)
+                for name, record in record_sizes(text).items():
+                    records.setdefault(name, record)
+                sizes.update(symbol_sizes(obj))
+                for name, found in constructor_steps(run_text([OBJDUMP, "-dr", "-C", "--no-show-raw-insn", obj],
+                                                              f"objdump {obj}")).items():
+                    steps.setdefault(name, found)
+            for name in LAYOUT_CLASSES:
+                if name not in tables or tables[name][2] is None:
+                    raise MeasureError(f"{cxx} describes no vtable of {name}, or not where its vptr points")
+                if name not in records:
+                    raise MeasureError(f"{cxx} gives no size and alignment of {name}")
+                vtable_lines.append(f"record {label} {name} size {records[name][0]} align {records[name][1]} "
+                                    f"data-size {records[name][2]}")
+                symbol, entries, point, table = tables[name]
+                if symbol not in sizes or len(table) != entries:
+                    raise MeasureError(f"{cxx}: the vtable {symbol} is not in the objects as its dump describes it")
+                vtable_lines.append(f"vtable {label} {name} symbol {symbol} entries {entries} bytes {sizes[symbol]} "
+                                    f"address-point {point}")
+                for offset, kind, value in table:
+                    if kind == "slot":
+                        vtable_lines.append(f"entry {label} {name} {offset} slot {(offset - point) // 8} {value}")
+                    else:
+                        vtable_lines.append(f"entry {label} {name} {offset} {kind} {value}")
+                constructor = f"{name}::{name}"
+                if not steps.get(constructor):
+                    raise MeasureError(f"{cxx}: no machine code of {constructor} that sets the vptr")
+                vptr_lines += [f"ctor {label} {constructor} {n} {step}"
+                               for n, step in enumerate(steps[constructor], start=1)]
+    return vtable_lines, vptr_lines
+
+
+def measure_platform(gxx):
+    """Returns the facts of the platform: machine, system and ABI from the compiler's predefined
+    macros, the compiler's and the C++ library's release, and the C library's version."""
+    macros = run_text([gxx, "-std=c++17", "-dM", "-E", "-x", "c++", "-include", "cstddef", "/dev/null"],
+                      f"{gxx} -dM -E")
+    defined = dict(line.split(" ", 2)[1:] if line.count(" ") >= 2 else (line.split(" ")[1], "")
+                   for line in macros.splitlines() if line.startswith("#define "))
+    if "__x86_64__" not in defined or "__linux__" not in defined or "__GXX_ABI_VERSION" not in defined:
+        raise MeasureError(f"{gxx} does not compile for x86-64 Linux with the Itanium C++ ABI")
+    libc = run_text(["getconf", "GNU_LIBC_VERSION"], "getconf GNU_LIBC_VERSION").split()
+    return ["machine x86-64", "system Linux", "abi Itanium C++ ABI",
+            f"abi-version {defined['__GXX_ABI_VERSION']}",
+            f"compiler GCC {run_text([gxx, '-dumpversion'], gxx + ' -dumpversion').strip().split('.')[0]}",
+            f"library libstdc++ {defined.get('_GLIBCXX_RELEASE', '?')}",
+            f"libc {' '.join(libc)}"]
+
+
 # --- runs ---------------------------------------------------------------------------------------
 
 WRITE_RE = re.compile(r'^write\(1, .*, (\d+)\) += (\d+)$')
@@ -177,6 +450,11 @@ def without_leak_checks():
     env = dict(os.environ)
     env["ASAN_OPTIONS"] = (env["ASAN_OPTIONS"] + ":" if env.get("ASAN_OPTIONS") else "") + "detect_leaks=0"
     return env
+
+
+def traced_denied(stderr):
+    """Tells whether a tracer's error says that this machine does not let it trace the program."""
+    return "ptrace" in stderr and ("not permitted" in stderr or "denied" in stderr)
 
 
 def run_to_file(program, scratch, name):
@@ -199,6 +477,9 @@ def write_calls(program, scratch):
         done = run([STRACE, "-qq", "-e", "trace=write", "-e", "signal=none", "-o", trace, program],
                    stdout=out, stderr=subprocess.PIPE, stdin=subprocess.DEVNULL, env=without_leak_checks())
     if done.returncode != 0:
+        if traced_denied(done.stderr.decode()):
+            raise CannotMeasureHere(f"strace cannot trace {program} here (ptrace is not allowed):\n"
+                                    f"{done.stderr.decode()}")
         raise MeasureError(f"strace {program} exited with status {done.returncode}:\n{done.stderr.decode()}")
     sizes = []
     with open(trace, encoding="utf-8", errors="replace") as calls:
@@ -232,7 +513,7 @@ def program_facts(program, traced, scratch, name):
 
 def shapes_list_facts(args, scratch):
     """Returns the facts of shapes-demo's list: its shapes, its nodes and the head, from a real run."""
-    lines, report = program_facts(args.shapes_demo, args.shapes_snapshot, scratch, "shapes")
+    _, report = program_facts(args.shapes_demo, args.shapes_snapshot, scratch, "shapes")
     nodes = {}
     for line in report:
         match = re.match(r"^node (#\d+) shape (#\d+) next (#\d+|null)$", line)
@@ -243,8 +524,73 @@ def shapes_list_facts(args, scratch):
     heads = sorted(set(nodes) - {following for _, following in nodes.values()})
     if len(heads) != 1:
         raise MeasureError(f"the list's nodes do not form one chain: {report}")
-    del lines  # the list's picture needs no output lines; the run has shown the output to be the real one
     return report + [f"head {heads[0]}"]
+
+
+def link_order(program, source_root):
+    """Returns the fact that names the program's own source files in the order the linker put them
+    together, read from the order of its compilation units; on this platform the start-up code of
+    each file runs in that order, which the standard leaves unspecified."""
+    dump = run_text([READELF, "--debug-dump=info", "--dwarf-depth=1", program], f"readelf {program}")
+    files, in_unit = [], False
+    for line in dump.splitlines():
+        if "DW_TAG_compile_unit" in line:
+            in_unit = True
+        elif in_unit and "DW_AT_name" in line:
+            path = line.split(": ")[-1].strip()
+            if os.path.isabs(path) and os.path.commonpath([path, source_root]) == source_root:
+                files.append(os.path.relpath(path, source_root))
+            in_unit = False
+    if not files:
+        raise MeasureError(f"{program} has no debug information that names its source files")
+    return "link-order " + " ".join(files)
+
+
+def exit_facts(program, scratch, name, source_root):
+    """Returns the link order of the real program, its exit-time registrations and the order they
+    run in, as gdb sees them."""
+    facts_path = os.path.join(scratch, name + ".exit")
+    out_path = os.path.join(scratch, name + ".exit-out")
+    script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "exit_registrations.py")
+    env = without_leak_checks()
+    env.update(OBJECTDEMOS_EXIT_FACTS=facts_path, OBJECTDEMOS_EXIT_OUTPUT=out_path)
+    done = run([GDB, "-batch", "-nx", "-x", script, program], capture_output=True, text=True,
+               stdin=subprocess.DEVNULL, env=env)
+    if traced_denied(done.stdout + done.stderr):
+        raise CannotMeasureHere(f"gdb cannot run {program} here (ptrace is not allowed):\n{done.stderr}")
+    if done.returncode != 0 or not os.path.exists(facts_path) or "exited normally" not in done.stdout:
+        raise MeasureError(f"gdb cannot record the exit of {program}:\n{done.stdout}{done.stderr}")
+    with open(facts_path, encoding="utf-8") as recorded:
+        lines = recorded.read().splitlines()
+    registered = [line for line in lines if line.startswith("register ")]
+    ran = [line for line in lines if line.startswith("run ")]
+    if not registered or sorted(ran) != sorted(f"run {n}" for n in range(1, len(registered) + 1)):
+        raise MeasureError(f"gdb saw registrations of {program} that did not each run once: {lines}")
+    return [link_order(program, source_root)] + lines
+
+
+def counter_names(driver, report):
+    """Returns a fact "name #N NAME" for each object of the counter trace, with the driver's own name
+    for it: automatic objects and the objects that new makes are named in the order the driver's
+    source declares them (a free-store object by its pointer, as *first), a copy by the parameter
+    that receives it."""
+    with open(driver, encoding="utf-8") as source:
+        text = source.read()
+    names = {"automatic": re.findall(r"^\s*ManyObj (\w+);", text, re.M),
+             "free-store": ["*" + name for name in re.findall(r"\b(\w+) = new ManyObj;", text)],
+             "copy": re.findall(r"\w+\(ManyObj /\*(\w+)\*/\)", text)}
+    lines = []
+    for line in report:
+        match = re.match(r"^(new|copy) (#\d+) (automatic|free-store)", line)
+        if not match:
+            continue
+        kind = "copy" if match.group(1) == "copy" else match.group(3)
+        if not names[kind]:
+            raise MeasureError(f"{driver} declares fewer objects than the trace shows: {line}")
+        lines.append(f"name {match.group(2)} {names[kind].pop(0)}")
+    if any(names.values()):
+        raise MeasureError(f"{driver} declares objects that the trace does not show: {names}")
+    return lines
 
 
 def measure_runs(args):
@@ -252,9 +598,12 @@ def measure_runs(args):
     with tempfile.TemporaryDirectory() as scratch:
         facts = {"shapes-list": shapes_list_facts(args, scratch)}
         lines, report = program_facts(args.counter_demo, args.counter_trace, scratch, "counter")
-        facts["counter-lifetimes"] = lines + report
+        facts["counter-lifetimes"] = lines + report + counter_names(args.counter_driver, report)
         lines, report = program_facts(args.singleton_demo, args.singleton_phases, scratch, "singleton")
         facts["singleton-phases"] = lines + report
+        root = os.path.dirname(os.path.abspath(args.shapes_source))
+        facts["singleton-exit"] = exit_facts(args.singleton_demo, scratch, "singleton", root)
+        facts["counter-exit"] = exit_facts(args.counter_demo, scratch, "counter", root)
         lines, report = program_facts(args.complex_demo, args.complex_trace, scratch, "complex")
         facts["complex-calls"] = lines + ["call " + line for line in report]
     return facts
@@ -273,22 +622,43 @@ def main():
     layout.add_argument("--cxx", required=True)
     layout.add_argument("--probe", required=True)
     layout.add_argument("--include", default="", help="include directories, separated by ':'")
+    vtables = commands.add_parser("vtables", help="print the vtable and vptr facts measured with one compiler")
+    vtables.add_argument("--cxx", required=True)
+    vtables.add_argument("--shapes-source", required=True)
+    vtables.add_argument("--include", default="", help="include directories, separated by ':'")
     every = commands.add_parser("all", help="write every fact file into a directory")
     every.add_argument("--out", required=True)
     for option in ("cxx", "probe", "shapes-demo", "shapes-snapshot", "counter-demo", "counter-trace",
                    "singleton-demo", "singleton-phases", "complex-demo", "complex-trace"):
         every.add_argument("--" + option, required=True)
     every.add_argument("--include", default="")
+    every.add_argument("--gxx", required=True, help="the g++ whose vtables and platform are measured")
+    every.add_argument("--clangxx", required=True, help="the clang++ whose vtables are measured")
+    every.add_argument("--shapes-source", required=True, help="the folder of the shape classes' sources")
+    every.add_argument("--counter-driver", required=True, help="counter-demo's driver source, for its names")
     args = parser.parse_args()
     try:
-        layout_facts = measure_layout(args.cxx, args.probe, [d for d in args.include.split(":") if d])
+        include_dirs = [d for d in args.include.split(":") if d]
+        if args.command == "vtables":
+            vtables, vptr = measure_vtables([(os.path.basename(args.cxx), args.cxx)], args.shapes_source, include_dirs)
+            print("\n".join(vtables + vptr))
+            return 0
+        layout_facts = measure_layout(args.cxx, args.probe, include_dirs)
         if args.command == "layout":
             print("\n".join(layout_facts))
             return 0
         os.makedirs(args.out, exist_ok=True)
         write_facts(args.out, "shapes-layout", layout_facts)
+        vtables, vptr = measure_vtables([("g++", args.gxx), ("clang++", args.clangxx)], args.shapes_source,
+                                        include_dirs)
+        write_facts(args.out, "shapes-vtables", vtables)
+        write_facts(args.out, "shapes-vptr", vptr)
+        write_facts(args.out, "platform", measure_platform(args.gxx))
         for name, lines in measure_runs(args).items():
             write_facts(args.out, name, lines)
+    except CannotMeasureHere as error:
+        print(f"facts.py: {error}", file=sys.stderr)
+        return CANNOT_MEASURE_HERE
     except MeasureError as error:
         print(f"facts.py: {error}", file=sys.stderr)
         return 1

@@ -1,24 +1,40 @@
 #!/usr/bin/env bash
 # Measures the facts of the guide's pictures from the real programs and draws the pictures.
 #
-# Usage: pictures.sh update|check DOCS_DIR WORK_DIR FACTS_OPTIONS...
-#   update  writes the measured facts into DOCS_DIR/facts/ and the pictures drawn from them into DOCS_DIR/.
-#   check   fails unless the committed facts are what the build measures now and each committed
-#           picture is, byte for byte, what the committed facts draw.
-#   FACTS_OPTIONS name the compiler, the layout probe and the programs, as facts.py all takes them.
-# OBJECTDEMOS_PYTHON, OBJECTDEMOS_DOT, OBJECTDEMOS_DWARF_READELF and OBJECTDEMOS_STRACE name the tools
-# that the build found.
+# Usage: pictures.sh MODE DOCS_DIR WORK_DIR [FACTS_OPTIONS...]
+#   update        measures the facts and writes them into DOCS_DIR/facts/, the Graphviz source that
+#                 they give into DOCS_DIR/pictures/ and the pictures that dot draws into DOCS_DIR/.
+#   check-facts   fails unless the committed facts are what the build measures now; says why it
+#                 cannot check (status 77) where the programs cannot be traced.
+#   check-source  fails unless the Graphviz source of each picture is, byte for byte, what the
+#                 committed facts give.
+#   check-svg     draws each picture from its committed source and fails unless it is, byte for
+#                 byte, the committed picture; says why it cannot compare (status 77) where dot is
+#                 another Graphviz than the one that drew the committed pictures.
+#   FACTS_OPTIONS name the compilers, the layout probe and the programs, as facts.py all takes them.
+# Each run works in a folder of its own under WORK_DIR, so runs at once do not meet, and replaces a
+# file of DOCS_DIR only by renaming a finished one beside it. The OBJECTDEMOS_* variables name the
+# tools that the build found.
 set -euo pipefail
-mode=$1 docs=$2 work=$3
+mode=$1 docs=$2 base=$3
 shift 3
 tools=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-pictures=(shapes-layout shapes-list counter-lifetimes singleton-phases complex-calls)
+cannot_check_here=77
 
-# The tools that the build found, each with the Debian package that brings it.
+# The tools that the mode needs, each with the Debian package that brings it.
+case $mode in
+    update) needed=(PYTHON:python3:python3 DOT:dot:graphviz DWARF_READELF:readelf:binutils OBJDUMP:objdump:binutils
+                    STRACE:strace:strace GDB:gdb:gdb) ;;
+    check-facts) needed=(PYTHON:python3:python3 DWARF_READELF:readelf:binutils OBJDUMP:objdump:binutils
+                         STRACE:strace:strace GDB:gdb:gdb) ;;
+    check-source) needed=(PYTHON:python3:python3) ;;
+    check-svg) needed=(PYTHON:python3:python3 DOT:dot:graphviz) ;;
+    *) echo "pictures.sh: unknown mode $mode" >&2; exit 2 ;;
+esac
 missing=()
-for requirement in OBJECTDEMOS_PYTHON:python3:python3 OBJECTDEMOS_DOT:dot:graphviz \
-    OBJECTDEMOS_DWARF_READELF:readelf:binutils OBJECTDEMOS_STRACE:strace:strace; do
+for requirement in "${needed[@]}"; do
     IFS=: read -r variable tool package <<<"$requirement"
+    variable=OBJECTDEMOS_$variable
     [ -x "${!variable:-}" ] || missing+=("$tool (Debian package $package)")
 done
 if [ "${#missing[@]}" -ne 0 ]; then
@@ -26,43 +42,119 @@ if [ "${#missing[@]}" -ne 0 ]; then
     exit 1
 fi
 python3() {
-    "$OBJECTDEMOS_PYTHON" "$@"
+    "$OBJECTDEMOS_PYTHON" "$tools/$@"
 }
 
-rm -rf "$work"
-mkdir -p "$work"
-if ! python3 "$tools/facts.py" all --out "$work/facts" "$@"; then
-    echo "FAIL: the facts cannot be measured (above)"
-    exit 1
-fi
+mkdir -p "$base"
+work=$(mktemp -d "$base/$mode.XXXXXX")
+trap 'rm -rf "$work"' EXIT
 
-if [ "$mode" = update ]; then
-    mkdir -p "$docs/facts"
-    for picture in "${pictures[@]}"; do
-        cp "$work/facts/$picture.txt" "$docs/facts/"
-    done
-    python3 "$tools/draw.py" "$docs/facts" "$docs"
-    echo "measured and drew ${pictures[*]} into $docs"
-    exit 0
-fi
+# Measures every fact into $work/facts, or ends the run: status 77 where this machine cannot trace.
+measure() {
+    local status=0
+    python3 facts.py all --out "$work/facts" "$@" || status=$?
+    if [ "$status" -eq "$cannot_check_here" ]; then
+        echo "SKIP: the facts cannot be measured on this machine (above), so they are not checked here"
+        exit "$cannot_check_here"
+    elif [ "$status" -ne 0 ]; then
+        echo "FAIL: the facts cannot be measured (above)"
+        exit 1
+    fi
+}
+
+# Replaces DIR/NAME by the finished file FILE: copied beside it under a name of this run, then renamed.
+install_beside() {
+    local file=$1 dir=$2 name=$3
+    cp "$file" "$dir/.$name.$$.tmp"
+    mv -f "$dir/.$name.$$.tmp" "$dir/$name"
+}
+
+# Prints the names of the files with the extension in either folder, each once.
+names_in() {
+    local extension=$3
+    (cd "$1" && ls -- *."$extension"; cd "$2" && ls -- *."$extension") 2>/dev/null | sort -u
+}
 
 failures=0
-for picture in "${pictures[@]}"; do
-    if ! diff -u "$docs/facts/$picture.txt" "$work/facts/$picture.txt"; then
-        echo "FAIL: docs/facts/$picture.txt is stale: the build measures the facts above now"
-        failures=$((failures + 1))
+case $mode in
+update)
+    measure "$@"
+    python3 draw.py source "$work/facts" "$work/pictures"
+    python3 draw.py svg "$work/pictures" "$work/svg"
+    mkdir -p "$docs/facts" "$docs/pictures"
+    for file in "$work"/facts/*.txt; do
+        install_beside "$file" "$docs/facts" "$(basename "$file")"
+    done
+    for file in "$work"/pictures/*.dot; do
+        install_beside "$file" "$docs/pictures" "$(basename "$file")"
+    done
+    for file in "$work"/svg/*.svg; do
+        install_beside "$file" "$docs" "$(basename "$file")"
+    done
+    echo "measured the facts and drew the pictures into $docs"
+    exit 0
+    ;;
+check-facts)
+    measure "$@"
+    for name in $(names_in "$work/facts" "$docs/facts" txt); do
+        # The start-up and exit order follows the order in which the files are linked, which the
+        # generator chooses; it is compared only in a build that links them as the measured one did.
+        committed_order=$(grep '^link-order ' "$docs/facts/$name" 2>/dev/null || true)
+        measured_order=$(grep '^link-order ' "$work/facts/$name" 2>/dev/null || true)
+        if [ "$committed_order" != "$measured_order" ]; then
+            echo "NOTE: docs/facts/$name is not compared: this build links the program as '$measured_order',"
+            echo "      the committed facts were measured with '$committed_order'"
+            continue
+        fi
+        if ! diff -u "$docs/facts/$name" "$work/facts/$name"; then
+            echo "FAIL: docs/facts/$name is not what the build measures now (diff above)"
+            failures=$((failures + 1))
+        fi
+    done
+    if [ "$failures" -ne 0 ]; then
+        echo "$failures fact file(s) differ. If a program's behaviour or a class was changed on purpose, measure"
+        echo "and draw the guide anew with the docs target and read the pages against the new facts. If not, a"
+        echo "program has regressed: its own tests (ctest -R 'PROGRAM') say where; do not redraw."
+        exit 1
     fi
-done
-python3 "$tools/draw.py" "$docs/facts" "$work/drawn"
-for picture in "${pictures[@]}"; do
-    if ! cmp -s "$docs/$picture.svg" "$work/drawn/$picture.svg"; then
-        echo "FAIL: docs/$picture.svg is not what its facts draw: edited by hand, or not redrawn"
-        diff "$docs/$picture.svg" "$work/drawn/$picture.svg" | head -20 || true
-        failures=$((failures + 1))
+    echo "the committed facts are what the build measures now"
+    ;;
+check-source)
+    python3 draw.py source "$docs/facts" "$work/pictures"
+    for name in $(names_in "$work/pictures" "$docs/pictures" dot); do
+        if ! cmp -s "$docs/pictures/$name" "$work/pictures/$name"; then
+            diff -u "$docs/pictures/$name" "$work/pictures/$name" | head -40 || true
+            echo "FAIL: docs/pictures/$name is not the Graphviz source that the committed facts give (diff above)"
+            failures=$((failures + 1))
+        fi
+    done
+    if [ "$failures" -ne 0 ]; then
+        echo "$failures picture source(s) differ: edited by hand, or the drawing changed without a redraw;"
+        echo "the docs target draws them anew"
+        exit 1
     fi
-done
-if [ "$failures" -ne 0 ]; then
-    echo "$failures check(s) failed; the docs target measures and draws them anew"
-    exit 1
-fi
-echo "the facts and the pictures are up to date: ${pictures[*]}"
+    echo "the pictures' Graphviz source is what the committed facts give"
+    ;;
+check-svg)
+    python3 draw.py svg "$docs/pictures" "$work/svg"
+    drawn_with=$(sed -n 's/^<!-- Generated by graphviz version \([^ ]*\).*$/\1/p' "$docs"/*.svg | sort -u)
+    running=$(LC_ALL=C "$OBJECTDEMOS_DOT" -V 2>&1 | sed -n 's/^.*graphviz version \([^ ]*\).*$/\1/p')
+    if [ "$drawn_with" != "$running" ]; then
+        echo "SKIP: the committed pictures were drawn by Graphviz $drawn_with and dot here is Graphviz $running;"
+        echo "its drawings (made above, without error) differ in ways of its own, so they are not compared here"
+        exit "$cannot_check_here"
+    fi
+    for name in $(names_in "$work/svg" "$docs" svg); do
+        if ! cmp -s "$docs/$name" "$work/svg/$name"; then
+            diff "$docs/$name" "$work/svg/$name" | head -20 || true
+            echo "FAIL: docs/$name is not what its Graphviz source draws: edited by hand, or not redrawn"
+            failures=$((failures + 1))
+        fi
+    done
+    if [ "$failures" -ne 0 ]; then
+        echo "$failures picture(s) differ; the docs target draws them anew"
+        exit 1
+    fi
+    echo "every picture is what Graphviz $running draws from its source"
+    ;;
+esac

@@ -1,4 +1,4 @@
-#include "tests/free_store.h"
+#include "support/free_store.h"
 
 #include <cstdlib>
 #include <new>

@@ -2,7 +2,7 @@
 // on standard error what it left on the free store: each shape, with its class and the fields of
 // its own report, and each list node, with the shape it points to and the node that follows it.
 // The driver's main is compiled under another name and called from the main below.
-#include "tests/free_store.h"
+#include "support/free_store.h"
 #include <shapes/shape.h>
 
 #include <array>

@@ -1,6 +1,6 @@
 #pragma once
 
-// Where a traced program stands in its standard output, for test doubles that report on
+// Where a traced program stands in its standard output, for the probes that report on
 // standard error. Standard output must be a regular file, so that both positions are known.
 
 #include <cstdio>

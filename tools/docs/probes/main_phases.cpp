@@ -2,7 +2,7 @@
 // error where its standard output stands as main begins and as it returns: the bytes produced
 // (written or still buffered) and the bytes already written. What follows the second report is
 // written during static destruction and at exit.
-#include "tests/output_position.h"
+#include "tools/docs/probes/output_position.h"
 
 #include <cstdio>
 

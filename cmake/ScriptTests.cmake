@@ -1,0 +1,51 @@
+# What the tests of tests/ and of the guide in docs/ share: the tools their scripts run, found once,
+# and the registration of a script test that is given them.
+include_guard(DIRECTORY)
+
+find_program(OBJECTDEMOS_STRACE strace)
+find_program(OBJECTDEMOS_PRLIMIT prlimit)
+find_program(OBJECTDEMOS_PKG_CONFIG pkg-config)
+# The guide's layout is read from binutils' dump of the debug information, which llvm-readelf,
+# what a clang build finds as its readelf, does not write; the constructors' machine code from
+# binutils' objdump, for the same reason.
+find_program(OBJECTDEMOS_DWARF_READELF readelf)
+find_program(OBJECTDEMOS_OBJDUMP objdump)
+find_program(OBJECTDEMOS_PYTHON3 python3)
+find_program(OBJECTDEMOS_DOT dot)
+find_program(OBJECTDEMOS_GDB gdb)
+# The vtables and the layout are measured with both compilers, whichever one builds the project.
+find_program(OBJECTDEMOS_GXX g++)
+find_program(OBJECTDEMOS_CLANGXX clang++)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    set(OBJECTDEMOS_GXX ${CMAKE_CXX_COMPILER})
+elseif(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    set(OBJECTDEMOS_CLANGXX ${CMAKE_CXX_COMPILER})
+endif()
+
+# The tools as every script test is given them.
+set(OBJECTDEMOS_TOOL_ENV
+    "OBJECTDEMOS_NM=${CMAKE_NM}"
+    "OBJECTDEMOS_READELF=${CMAKE_READELF}"
+    "OBJECTDEMOS_STRACE=${OBJECTDEMOS_STRACE}"
+    "OBJECTDEMOS_PRLIMIT=${OBJECTDEMOS_PRLIMIT}"
+    "OBJECTDEMOS_DWARF_READELF=${OBJECTDEMOS_DWARF_READELF}"
+    "OBJECTDEMOS_OBJDUMP=${OBJECTDEMOS_OBJDUMP}"
+    "OBJECTDEMOS_PYTHON=${OBJECTDEMOS_PYTHON3}"
+    "OBJECTDEMOS_DOT=${OBJECTDEMOS_DOT}"
+    "OBJECTDEMOS_GDB=${OBJECTDEMOS_GDB}")
+
+# Registers a test of a check script, given the tools, the calling folder's OBJECTDEMOS_SCRIPT_ENV
+# and its own ENVIRONMENT. INSTALL makes it wait for the tests' install fixture; SKIP_RETURN_CODE
+# is the status with which the script says that it cannot check here, and why.
+function(objectdemos_add_script_test name)
+    cmake_parse_arguments(ARG "INSTALL" "SKIP_RETURN_CODE" "COMMAND;ENVIRONMENT" ${ARGN})
+    add_test(NAME ${name} COMMAND ${ARG_COMMAND})
+    set(environment ${OBJECTDEMOS_TOOL_ENV} ${OBJECTDEMOS_SCRIPT_ENV} ${ARG_ENVIRONMENT})
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment}")
+    if(ARG_INSTALL)
+        set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED objectdemos_install)
+    endif()
+    if(DEFINED ARG_SKIP_RETURN_CODE)
+        set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE ${ARG_SKIP_RETURN_CODE})
+    endif()
+endfunction()
