@@ -68,7 +68,7 @@ public:
         Iterator operator++(int);
 
     private:
-        [[maybe_unused]] ListShapes* list; // carried along and copied, never navigated
+        ListShapes* list; // carried along and copied, never navigated
         Elem* current;
     };
 };
