@@ -18,6 +18,8 @@ target_compile_features(objectdemos_options INTERFACE cxx_std_17)
 # Debian's valgrind cannot read the DWARF 5 that clang++ writes by default; this sets only the
 # version, so a build without debug information stays without.
 target_compile_options(objectdemos_options INTERFACE $<$<CXX_COMPILER_ID:Clang>:-fdebug-default-version=4>)
+# The sanitizer flags, which the tests also give to the programs they compile; none by default.
+set(OBJECTDEMOS_SANITIZE_FLAGS "")
 if(OBJECTDEMOS_SANITIZE)
     set(OBJECTDEMOS_SANITIZE_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
     target_compile_options(objectdemos_options INTERFACE ${OBJECTDEMOS_SANITIZE_FLAGS})
