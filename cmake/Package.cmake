@@ -8,7 +8,7 @@ set(OBJECTDEMOS_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/ObjectDemos)
 configure_package_config_file(cmake/ObjectDemosConfig.cmake.in
     ${PROJECT_BINARY_DIR}/package/ObjectDemosConfig.cmake
     INSTALL_DESTINATION ${OBJECTDEMOS_INSTALL_CMAKEDIR}
-    PATH_VARS CMAKE_INSTALL_LIBDIR CMAKE_INSTALL_INCLUDEDIR)
+    PATH_VARS CMAKE_INSTALL_LIBDIR CMAKE_INSTALL_INCLUDEDIR CMAKE_INSTALL_DATADIR)
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/package/ObjectDemosConfigVersion.cmake
     COMPATIBILITY SameMajorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/package/ObjectDemosConfig.cmake ${PROJECT_BINARY_DIR}/package/ObjectDemosConfigVersion.cmake
