@@ -14,7 +14,8 @@ use_install
 configure_lookup() {
     rm -rf "$scratch/lookup"
     cmake -S "$tests/lookup" -B "$scratch/lookup" -G "${OBJECTDEMOS_GENERATOR:?no generator given}" \
-        ${OBJECTDEMOS_MAKE_PROGRAM:+-DCMAKE_MAKE_PROGRAM="$OBJECTDEMOS_MAKE_PROGRAM"} "$@" 2>&1
+        ${OBJECTDEMOS_MAKE_PROGRAM:+-DCMAKE_MAKE_PROGRAM="$OBJECTDEMOS_MAKE_PROGRAM"} \
+        -DCMAKE_CXX_COMPILER="${OBJECTDEMOS_CXX:?no compiler given}" "$@" 2>&1
 }
 
 status=0
