@@ -3,6 +3,8 @@
 # an install, so a consumer pointed at the build tree (-DObjectDemos_DIR=BUILD_DIR) finds no
 # package there rather than one that names files the build tree does not hold.
 include(CMakePackageConfigHelpers)
+# A build tree configured before kept them at its top; they go, so that it offers no package.
+file(REMOVE ${PROJECT_BINARY_DIR}/ObjectDemosConfig.cmake ${PROJECT_BINARY_DIR}/ObjectDemosConfigVersion.cmake)
 
 set(OBJECTDEMOS_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/ObjectDemos)
 configure_package_config_file(cmake/ObjectDemosConfig.cmake.in
