@@ -34,13 +34,14 @@ set(OBJECTDEMOS_TOOL_ENV
     "OBJECTDEMOS_DOT=${OBJECTDEMOS_DOT}"
     "OBJECTDEMOS_GDB=${OBJECTDEMOS_GDB}")
 
-# Registers a test of a check script, given the tools, the calling folder's OBJECTDEMOS_SCRIPT_ENV
-# and its own ENVIRONMENT. INSTALL makes it wait for the tests' install fixture; SKIP_RETURN_CODE
+# Registers a test of a check script, given the tools, the tests' script environment (the global
+# property OBJECTDEMOS_SCRIPT_ENV, which tests/ sets for every folder) and its own ENVIRONMENT. INSTALL makes it wait for the tests' install fixture; SKIP_RETURN_CODE
 # is the status with which the script says that it cannot check here, and why.
 function(objectdemos_add_script_test name)
     cmake_parse_arguments(ARG "INSTALL" "SKIP_RETURN_CODE" "COMMAND;ENVIRONMENT" ${ARGN})
     add_test(NAME ${name} COMMAND ${ARG_COMMAND})
-    set(environment ${OBJECTDEMOS_TOOL_ENV} ${OBJECTDEMOS_SCRIPT_ENV} ${ARG_ENVIRONMENT})
+    get_property(script_environment GLOBAL PROPERTY OBJECTDEMOS_SCRIPT_ENV)
+    set(environment ${OBJECTDEMOS_TOOL_ENV} ${script_environment} ${ARG_ENVIRONMENT})
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment}")
     if(ARG_INSTALL)
         set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED objectdemos_install)

@@ -2,7 +2,8 @@
 
 // Reports output that could not be written, as the standard command-line tools do: once the
 // program's last write to standard output is done, a failed write makes it print
-// "PROGRAM: write error: REASON" on standard error and end with status 1.
+// "PROGRAM: write error: REASON" on standard error and end with status 1. REASON is the system's
+// error message, or "the output stream failed" where the stream failed without a system error.
 //
 // Everything here has internal linkage: each module that includes this header defines its own
 // copy of all of it and exports none of it.
@@ -90,11 +91,10 @@ void reportWriteErrorAtExit() noexcept {
     if (!watch->failed()) {
         return;
     }
-    if (watch->error() != 0) {
-        std::fprintf(stderr, "%s: write error: %s\n", checkedProgram, std::strerror(watch->error()));
-    } else {
-        std::fprintf(stderr, "%s: write error\n", checkedProgram);
-    }
+    // A stream can fail with no system error behind it, as when an inserter sets failbit: the
+    // stream then writes nothing more, and the reason is the stream itself.
+    const char* reason = watch->error() != 0 ? std::strerror(watch->error()) : "the output stream failed";
+    std::fprintf(stderr, "%s: write error: %s\n", checkedProgram, reason);
     std::_Exit(EXIT_FAILURE);
 }
 

@@ -19,7 +19,11 @@ ListShapes::Iterator ListShapes::end() noexcept {
 
 ListShapes::Iterator::Iterator(ListShapes& owner, Elem* node) noexcept : list(&owner), current(node) {}
 
-ListShapes::Iterator::Iterator(const Iterator& other) noexcept = default;
+// Copies both fields by name: reading the list link here shows clang's unused-field check that the
+// link is used, which an attribute in the header cannot do under every compiler (g++ 11 ignores
+// [[maybe_unused]] on a member, with a warning).
+// NOLINTNEXTLINE(modernize-use-equals-default)
+ListShapes::Iterator::Iterator(const Iterator& other) noexcept : list(other.list), current(other.current) {}
 
 ListShapes::Iterator& ListShapes::Iterator::operator=(const Iterator& other) noexcept = default;
 

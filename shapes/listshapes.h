@@ -9,6 +9,16 @@ class Shape;
 // The list allocates one node per shape and nothing ever frees one: the nodes live until the
 // program ends. It never owns the shapes. A copy of a list shares its nodes; shapes added to
 // one copy afterwards stay out of the other.
+//
+// The list holds no lock and is not safe to use from two threads: while one thread adds to a
+// list, no other thread may use that list or its iterators (a data race, [intro.races]).
+//
+// A list with static storage duration must not be filled from another file's static
+// initialiser. Its constructor is defined out of line, so it is no constant initialisation: it
+// runs in its own file's turn of the static initialisation, whose order among files the language
+// leaves open ([basic.start.dynamic]), and sets the list empty. Whatever another file added
+// before is lost without a word, its nodes never freed: a program whose other file adds three
+// shapes first finds none in main.
 class ListShapes {
     struct Elem;
 
@@ -19,6 +29,7 @@ public:
     ListShapes() noexcept;
 
     // Puts the shape in front of all others; a null pointer is stored like any other.
+    // Throws std::bad_alloc where no node can be allocated, and then leaves the list unchanged.
     void addShape(Shape* shape);
     // Returns an iterator at the first shape, or at the end of an empty list.
     Iterator begin() noexcept;
@@ -73,7 +84,7 @@ public:
         Iterator operator++(int) noexcept;
 
     private:
-        [[maybe_unused]] ListShapes* list; // carried along and copied, never navigated
+        ListShapes* list; // carried along and copied, never navigated
         Elem* current;
     };
 };

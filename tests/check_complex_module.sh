@@ -59,6 +59,7 @@ if [ "$unresolved" != "$(LC_ALL=C sort <<<"$expected")" ]; then
     diff <(LC_ALL=C sort <<<"$expected") <(echo "$unresolved") || true
     fail "complex-demo.o should leave exactly the nine operations of Complex unresolved (diff above)"
 fi
+check_plain_object "$object"
 code=$(machine_code_functions "$object") || fail "complex-demo.o cannot be read as an ELF object"
 grep -qxF main <<<"$code" || fail "complex-demo.o holds no machine code for main"
 

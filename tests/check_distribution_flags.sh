@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Builds the object modules of this source tree the way distributions do, with LTO switched on for
-# the whole build, installs their development files, and checks both installed objects: under GCC
-# each must be a fat object (GCC's LTO code beside the machine code), and with every compiler given
-# the module checks must pass, plain links included.
+# the whole build, installs their development files, and checks both installed objects: each must
+# hold ordinary machine code alone, no LTO code of any compiler, and with every compiler given the
+# module checks must pass, plain links included. With the fat objects asked for, under GCC each
+# must hold GCC's LTO code beside the machine code.
 #   MODE ipo   configures with -DCMAKE_INTERPROCEDURAL_OPTIMIZATION=ON
 #   MODE flto  configures with CXXFLAGS=-flto=auto in the environment
+#   MODE fat   configures with -DOBJECTDEMOS_FAT_LTO_OBJECTS=ON and CXXFLAGS=-flto=auto
 # Usage: check_distribution_flags.sh SOURCE_DIR MODE COMPILER_ID CXX [OTHER_CXX...]
 set -euo pipefail
 source_dir=$1 mode=$2 compiler_id=$3
@@ -18,6 +20,7 @@ unset CXXFLAGS
 case $mode in
     ipo) settings+=(-DCMAKE_INTERPROCEDURAL_OPTIMIZATION=ON) ;;
     flto) export CXXFLAGS=-flto=auto ;;
+    fat) settings+=(-DOBJECTDEMOS_FAT_LTO_OBJECTS=ON) && export CXXFLAGS=-flto=auto ;;
     *) echo "unknown mode: $mode" >&2; exit 2 ;;
 esac
 build=$scratch/build
@@ -31,11 +34,16 @@ cmake --install "$build" --prefix "$scratch/prefix" --component ObjectDemos_Deve
 export OBJECTDEMOS_PREFIX=$scratch/prefix
 use_install
 
-if [ "$compiler_id" = GNU ]; then
+if [ "$mode" = fat ]; then
+    export OBJECTDEMOS_FAT_LTO_OBJECTS=ON
     for object in shape-list.o complex-demo.o; do
-        sections=$(readelf -SW "$libdir/$object")
-        grep -qF '.gnu.lto_' <<<"$sections" || fail "$object holds no LTO code: the $mode build did not reach it"
+        lto=$(lto_sections "$libdir/$object") || { fail "$object cannot be read as an ELF object"; continue; }
+        [ "$compiler_id" != GNU ] || grep -qF '.gnu.lto_' <<<"$lto" ||
+            fail "$object holds no LTO code: the fat objects were asked for"
     done
+else
+    # The module checks below fail on any LTO code in the objects.
+    export OBJECTDEMOS_FAT_LTO_OBJECTS=OFF
 fi
 
 for cxx in "$@"; do

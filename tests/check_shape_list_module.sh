@@ -26,6 +26,7 @@ required=(
     'ListShapes::Iterator::operator++()'
     'ListShapes::Iterator::operator++(int)'
 )
+check_plain_object "$object"
 code=$(machine_code_functions "$object") || fail "shape-list.o cannot be read as an ELF object"
 for symbol in "${required[@]}"; do
     if ! cut -d' ' -f2- <<<"$defined" | grep -qxF "T $symbol"; then

@@ -104,3 +104,22 @@ machine_code_functions() {
             print name
         }' <<<"$tables"
 }
+
+# Prints the names of the LTO sections of the object file given: GCC's .gnu.lto_* and clang's
+# .llvm.lto. Fails where the file is no ELF object, as clang's bitcode alone is not.
+lto_sections() {
+    local sections
+    sections=$(readelf -SW "$1") || return 1
+    grep -oE '\.(gnu|llvm)\.lto[^ ]*' <<<"$sections" || true
+}
+
+# Fails the check unless the object file given holds no LTO code, or holds it because the build
+# asked for fat objects (OBJECTDEMOS_FAT_LTO_OBJECTS=ON in the environment).
+check_plain_object() {
+    local lto
+    lto=$(lto_sections "$1") || { fail "$(basename "$1") cannot be read as an ELF object"; return; }
+    if [ -n "$lto" ] && [ "${OBJECTDEMOS_FAT_LTO_OBJECTS:-OFF}" != ON ]; then
+        fail "$(printf '%s holds LTO code, which another compiler'"'"'s plain link trips on:\n%s' \
+            "$(basename "$1")" "$(head -n 3 <<<"$lto")")"
+    fi
+}

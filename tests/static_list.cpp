@@ -1,0 +1,3 @@
+#include "tests/static_list.h"
+
+ListShapes staticList;
