@@ -3,13 +3,11 @@
 # and the program's standard output with what is expected.
 # Usage: check_call_trace.sh PROGRAM EXPECTED_TRACE EXPECTED_OUTPUT
 set -euo pipefail
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+program=$1 expected_trace=$2 expected_output=$3
+source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
 status=0
-"$1" >"$scratch/out" 2>"$scratch/trace" || status=$?
-fail=0
-[ "$status" -eq 0 ] || { echo "exit status $status, expected 0"; fail=1; }
-diff "$2" "$scratch/trace" || { echo "the calls differ from $2 (diff above)"; fail=1; }
-diff "$3" "$scratch/out" || { echo "the output differs from $3 (diff above)"; fail=1; }
-[ "$fail" -eq 0 ] && echo "calls, flushes and output as expected"
-exit "$fail"
+"$program" >"$scratch/out" 2>"$scratch/trace" || status=$?
+[ "$status" -eq 0 ] || fail "exit status $status, expected 0"
+diff "$expected_trace" "$scratch/trace" || fail "the calls differ from $expected_trace (diff above)"
+check_text "the program" "$expected_output" "" "$scratch/out" ""
+finish_checks "calls and output as expected"

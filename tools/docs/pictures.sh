@@ -29,8 +29,23 @@ python3() {
     "$OBJECTDEMOS_PYTHON" "$@"
 }
 
-rm -rf "$work"
-mkdir -p "$work"
+if [ "$mode" = check ]; then
+    # Each check measures in a folder of its own, removed at exit, so that two runs never meet.
+    mkdir -p "$work"
+    work=$(mktemp -d "$work/check.XXXXXX")
+    trap 'rm -rf "$work"' EXIT
+    # The write(2) calls are counted under strace; where ptrace is not allowed the check is skipped.
+    if ! why=$("$OBJECTDEMOS_STRACE" -qq -e trace=none -o /dev/null true 2>&1); then
+        echo "SKIP: measuring the programs' write(2) calls needs ptrace, which is not allowed here;" \
+            "strace says: ${why//$'\n'/; }"
+        exit 77
+    fi
+else
+    rm -rf "$work"
+    mkdir -p "$work"
+fi
+mkdir "$work/tmp"
+export TMPDIR=$work/tmp
 if ! python3 "$tools/facts.py" all --out "$work/facts" "$@"; then
     echo "FAIL: the facts cannot be measured (above)"
     exit 1
