@@ -30,20 +30,22 @@ cached() {
 
 mapfile -t lines < <(sed -nE 's/^ *"command": "(.*)",?$/\1/p' "$build/compile_commands.json")
 [ "${#lines[@]}" -ne 0 ] || fail "compile_commands.json holds no compile line"
-# Each entry: what every compile line must show, and an extended regular expression that the
-# line must match (+) or must not match (-).
+# Each entry: what every compile line must have (+) or must not have (-), and an extended
+# regular expression that finds it.
 line_cases=(
-    "strict ISO C++17:+ -std=c\+\+17( |$)"
-    "no GNU extensions:- -std=gnu\+\+"
-    "no warnings as errors:- -Werror( |$)"
+    "+strict ISO C++17 (-std=c++17): -std=c\+\+17( |$)"
+    "-GNU extensions (-std=gnu++): -std=gnu\+\+"
+    "-warnings as errors (-Werror): -Werror( |$)"
 )
 for case in "${line_cases[@]}"; do
-    what=${case%%:*} rule=${case#*:}
-    sign=${rule:0:1} pattern=${rule:1}
+    sign=${case:0:1} what=${case%%: *} pattern=${case#*: }
+    what=${what:1}
     for line in "${lines[@]}"; do
-        if { [ "$sign" = + ] && ! grep -qE -- "$pattern" <<<"$line"; } ||
-            { [ "$sign" = - ] && grep -qE -- "$pattern" <<<"$line"; }; then
-            fail "a compile line does not show $what: $line"
+        if [ "$sign" = + ] && ! grep -qE -- "$pattern" <<<"$line"; then
+            fail "a compile line lacks $what: $line"
+            break
+        elif [ "$sign" = - ] && grep -qE -- "$pattern" <<<"$line"; then
+            fail "a compile line has $what: $line"
             break
         fi
     done
