@@ -35,18 +35,18 @@ set(OBJECTDEMOS_TOOL_ENV
     "OBJECTDEMOS_GDB=${OBJECTDEMOS_GDB}")
 
 # Registers a test of a check script, given the tools, the tests' script environment (the global
-# property OBJECTDEMOS_SCRIPT_ENV, which tests/ sets for every folder) and its own ENVIRONMENT. INSTALL makes it wait for the tests' install fixture; SKIP_RETURN_CODE
-# is the status with which the script says that it cannot check here, and why.
+# property OBJECTDEMOS_SCRIPT_ENV, which tests/ sets for every folder) and its own ENVIRONMENT.
+# Each run of it works in a scratch folder of its own under the calling folder's build folder,
+# whatever TMPDIR says. A script that cannot check what it is for here (no ptrace, no
+# pseudo-terminal) says why and ends with status 77, or SKIP_RETURN_CODE, and the test is skipped.
 function(objectdemos_add_script_test name)
-    cmake_parse_arguments(ARG "INSTALL" "SKIP_RETURN_CODE" "COMMAND;ENVIRONMENT" ${ARGN})
+    cmake_parse_arguments(ARG "" "SKIP_RETURN_CODE" "COMMAND;ENVIRONMENT" ${ARGN})
+    if(NOT DEFINED ARG_SKIP_RETURN_CODE)
+        set(ARG_SKIP_RETURN_CODE 77)
+    endif()
     add_test(NAME ${name} COMMAND ${ARG_COMMAND})
     get_property(script_environment GLOBAL PROPERTY OBJECTDEMOS_SCRIPT_ENV)
-    set(environment ${OBJECTDEMOS_TOOL_ENV} ${script_environment} ${ARG_ENVIRONMENT})
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment}")
-    if(ARG_INSTALL)
-        set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED objectdemos_install)
-    endif()
-    if(DEFINED ARG_SKIP_RETURN_CODE)
-        set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE ${ARG_SKIP_RETURN_CODE})
-    endif()
+    set(environment ${OBJECTDEMOS_TOOL_ENV} ${script_environment}
+        "OBJECTDEMOS_SCRATCH=${CMAKE_CURRENT_BINARY_DIR}/scratch" ${ARG_ENVIRONMENT})
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment}" SKIP_RETURN_CODE ${ARG_SKIP_RETURN_CODE})
 endfunction()

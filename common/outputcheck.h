@@ -75,10 +75,17 @@ private:
     int firstError = 0;
 };
 
+// Raw storage for the watch. A byte array alone is aligned for bytes only; the alignas aligns it
+// for the watch, which holds pointers.
+struct alignas(WriteErrorWatch) WatchStorage {
+    std::array<unsigned char, sizeof(WriteErrorWatch)> bytes;
+};
+static_assert(alignof(WatchStorage) == alignof(WriteErrorWatch), "the watch's storage must be aligned for it");
+
 // The program's name for the message, and the watch, which is never destroyed, so that it
 // serves every write up to the very end of the process.
 const char* checkedProgram = "";
-alignas(WriteErrorWatch) std::array<unsigned char, sizeof(WriteErrorWatch)> watchStorage;
+WatchStorage watchStorage;
 WriteErrorWatch* watch = nullptr;
 
 // Flushes standard output; after any failed write, reports it and ends the process with status 1.
@@ -107,7 +114,7 @@ void checkOutputAtExit(const char* program) {
         return;
     }
     checkedProgram = program;
-    watch = new (watchStorage.data()) WriteErrorWatch(std::cout.rdbuf());
+    watch = new (watchStorage.bytes.data()) WriteErrorWatch(std::cout.rdbuf());
     std::cout.rdbuf(watch);
     if (std::atexit(reportWriteErrorAtExit) != 0) {
         std::fprintf(stderr, "%s: cannot check standard output at exit\n", program);

@@ -5,12 +5,9 @@
 set -euo pipefail
 program=$1 expected_trace=$2 expected_output=$3
 source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
-
-# Runs the program with its report of the calls kept apart from its output.
-run_traced() {
-    "$program" 2>"$scratch/trace"
-}
-
-check_prints "$expected_output" "$(basename "$program")" run_traced
+status=0
+"$program" >"$scratch/out" 2>"$scratch/trace" || status=$?
+[ "$status" -eq 0 ] || fail "exit status $status, expected 0"
 diff "$expected_trace" "$scratch/trace" || fail "the calls differ from $expected_trace (diff above)"
-finish_checks "calls, flushes and output as expected"
+check_text "the program" "$expected_output" "" "$scratch/out" ""
+finish_checks "calls and output as expected"

@@ -6,7 +6,7 @@
 # Usage: check_complex_module.sh [COMPLEX_SOURCE EXPECTED_OUTPUT CXX [FLAGS...]]
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
-use_install
+install_build ObjectDemos_Development
 object=$libdir/complex-demo.o
 [ -f "$includedir/complex/complex.h" ] || fail "complex/complex.h is not installed"
 

@@ -28,11 +28,9 @@ configure_scratch "$source_dir" "$build" "${settings[@]}"
 # The objects, their headers and their packages alone: the programs play no part in what is checked.
 build_scratch "$build" objectdemos_shape_list objectdemos_complex_demo
 unset CXXFLAGS
-cmake --install "$build" --prefix "$scratch/prefix" --component ObjectDemos_Development \
-    ${OBJECTDEMOS_CONFIG:+--config "$OBJECTDEMOS_CONFIG"} >"$scratch/log" 2>&1 || { cat "$scratch/log"; exit 1; }
-# The module checks read this install in place of the build's own.
-export OBJECTDEMOS_PREFIX=$scratch/prefix
-use_install
+# This build is the one under test here, and in the module checks, which install it themselves.
+export OBJECTDEMOS_BUILD_DIR=$build
+install_build ObjectDemos_Development
 
 if [ "$mode" = fat ]; then
     export OBJECTDEMOS_FAT_LTO_OBJECTS=ON

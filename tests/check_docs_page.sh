@@ -6,7 +6,9 @@
 #   with the programs on PATH, and what it prints on standard output and standard error
 #   together must be the lines under it (the padding strace puts before "= N" and traced
 #   writes to descriptors above 2, which belong to a sanitizer's run time, do not count);
-#   a command sees the exit status of the one before it as $?;
+#   a command sees the exit status of the one before it as $?; where ptrace or a pseudo-terminal
+#   is not allowed, a block with a command that needs strace or script is left out, and a page
+#   that passes every other check ends as skipped, saying why;
 # - every number that the prose states is followed by a marker, an HTML comment that a rendered
 #   page does not show (and so never starts a line, which would end the paragraph there), naming
 #   where the number comes from. The number right before the marker
@@ -126,6 +128,17 @@ check_output_block() {
 }
 
 commands=0
+# Why the commands that trace a program or give it a terminal cannot run here, if they cannot.
+trace_reason=
+if ! why=$("$OBJECTDEMOS_STRACE" -qq -e trace=none -o /dev/null true 2>&1); then
+    trace_reason="strace cannot trace a program here, ptrace is not allowed (${why//$'\n'/; })"
+fi
+terminal_reason=
+if ! why=$(script -qec true /dev/null </dev/null 2>&1 >/dev/null); then
+    terminal_reason="script cannot open a pseudo-terminal here (${why//$'\n'/; })"
+fi
+left_out=0
+
 last_status=0
 # Runs one command of a console block and compares what it prints with the page's lines.
 check_command() {
@@ -136,12 +149,28 @@ check_command() {
     compare "\$ $command" "$expected" "$scratch/out"
 }
 
+# Runs the commands of a console block, kept in $block.N with the lines under each, unless one of
+# them needs a tool that cannot work here.
+check_console_block() {
+    local i
+    for ((i = 0; i < ${#block_commands[@]}; i++)); do
+        if { [ -n "$trace_reason" ] && [[ ${block_commands[i]} =~ (^|[^a-z])strace([^a-z]|$) ]]; } ||
+            { [ -n "$terminal_reason" ] && [[ ${block_commands[i]} =~ (^|[^a-z])script([^a-z]|$) ]]; }; then
+            left_out=$((left_out + 1))
+            return
+        fi
+    done
+    for ((i = 0; i < ${#block_commands[@]}; i++)); do
+        check_command "${block_commands[i]}" "$block.$i"
+    done
+}
+
 # Walks the page's fenced blocks.
 pending_output=
 shown_program=
 fence=
 block=$scratch/block
-command=
+block_commands=()
 while IFS= read -r line || [ -n "$line" ]; do
     if [ -z "$fence" ]; then
         if [[ $line =~ ^\<!--\ output\ of\ ([a-z-]+)\ --\>$ ]]; then
@@ -151,7 +180,7 @@ while IFS= read -r line || [ -n "$line" ]; do
             fence=${BASH_REMATCH[1]:-plain}
             [ -z "$pending_output" ] || fence=output
             : >"$block"
-            command=
+            block_commands=()
         fi
         continue
     fi
@@ -159,18 +188,19 @@ while IFS= read -r line || [ -n "$line" ]; do
         if [ "$fence" = output ]; then
             check_output_block "$pending_output" "$block"
             pending_output=
-        elif [ "$fence" = console ] && [ -n "$command" ]; then
-            check_command "$command" "$block"
+        elif [ "$fence" = console ]; then
+            check_console_block
         fi
         fence=
         continue
     fi
     if [ "$fence" = console ] && [[ $line == '$ '* ]]; then
-        [ -z "$command" ] || check_command "$command" "$block"
-        command=${line#'$ '}
-        : >"$block"
-    elif [ "$fence" = output ] || [ "$fence" = console ]; then
+        block_commands+=("${line#'$ '}")
+        : >"$block.$((${#block_commands[@]} - 1))"
+    elif [ "$fence" = output ]; then
         printf '%s\n' "$line" >>"$block"
+    elif [ "$fence" = console ] && [ "${#block_commands[@]}" -ne 0 ]; then
+        printf '%s\n' "$line" >>"$block.$((${#block_commands[@]} - 1))"
     fi
 done <"$page"
 [ -z "$fence" ] || fail "a fenced block is not closed"
@@ -481,4 +511,10 @@ done < <(read_prose)
 checked=$((checked + quotes + numbers + orders + cites))
 [ "$checked" -ne 0 ] || fail "the page shows no output, runs no command, quotes nothing and measures nothing"
 
+if [ "$left_out" -ne 0 ] && [ "$failures" -eq 0 ]; then
+    reasons=$trace_reason${trace_reason:+${terminal_reason:+; }}$terminal_reason
+    echo "SKIP: $left_out console block(s) of $(basename "$page") left out: $reasons." \
+        "The rest of the page matches: $outputs output block(s), $commands command(s), $quotes quotation(s), $numbers measured number(s), $orders order(s) and $cites cited line(s)."
+    exit "$skipped_status"
+fi
 finish_checks "$(basename "$page"): $outputs output block(s), $commands command(s), $quotes quotation(s), $numbers measured number(s), $orders order(s) and $cites cited line(s) match"

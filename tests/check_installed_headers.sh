@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# Checks that the include directory of the fixture's install of the build holds the
+# Checks that the include directory of an install of the build's development files holds the
 # public headers and nothing else, and that each compiles on its own, included twice as a
 # consumer includes it (#include <shapes/shape.h>) against the install alone.
 # Usage: check_installed_headers.sh CXX
 set -euo pipefail
 cxx=$1
 source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
-use_install
+install_build ObjectDemos_Development
 
 headers='complex/complex.h
 shapes/listshapes.h

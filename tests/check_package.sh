@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# Copies the fixture's install of the build to another prefix, as a package that was moved after
-# its install, then configures, builds and runs
-# a separate project that finds it there and links ObjectDemos::shape-list and ObjectDemos::complex-demo.
+# Installs the build's development files and copies them to another prefix, as a package that was
+# moved after its install, then configures, builds and runs a separate project that finds it there
+# and links ObjectDemos::shape-list and ObjectDemos::complex-demo.
 # Usage: check_package.sh TESTS_DIR [LINK_FLAGS]
 set -euo pipefail
 tests=$1 link_flags=${2:-}
 source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
-use_install
+install_build ObjectDemos_Development
 moved=$scratch/moved/prefix
 mkdir -p "$(dirname "$moved")"
 cp -a "$prefix" "$moved"

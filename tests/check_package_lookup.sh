@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Asks for the ObjectDemos package as CMake users ask: from the fixture's install with a component
+# Asks for the ObjectDemos package as CMake users ask: from an install of the build with a component
 # that does not exist, which must fail with a message naming it, and from the build tree itself
 # (-DObjectDemos_DIR=BUILD_DIR), where there is no package to find: the build tree's configure
 # must fail for want of a package, not find one that names files the build tree does not hold.
@@ -7,7 +7,7 @@
 set -euo pipefail
 tests=$1 build_tree=$2
 source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
-use_install
+install_build ObjectDemos_Development
 
 # Configures the lookup project with the arguments given; prints its output, and fails the
 # configure's way, with its status.

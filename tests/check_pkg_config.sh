@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
-# Copies the fixture's install of the build elsewhere, as a package moved after its install, then
-# builds a program against each object module the way a build without CMake does, with the flags
-# that pkg-config gives for objectdemos-shape-list and objectdemos-complex-demo, and runs it.
+# Installs the build's development files and copies them elsewhere, as a package moved after its
+# install, then builds a program against each object module the way a build without CMake does,
+# with the flags that pkg-config gives for objectdemos-shape-list and objectdemos-complex-demo, and
+# runs it.
 # Usage: check_pkg_config.sh SOURCE_DIR PKG_CONFIG CXX [FLAGS...]
 set -euo pipefail
 source_dir=$1 pkg_config=$2 cxx=$3
 shift 3
 tests=$(dirname "${BASH_SOURCE[0]}")
 source "$tests/checks.sh"
-use_install
+install_build ObjectDemos_Development
 libdir=$OBJECTDEMOS_LIBDIR includedir=$OBJECTDEMOS_INCLUDEDIR
 moved=$scratch/moved
 cp -a "$prefix" "$moved"

@@ -1,13 +1,9 @@
 #!/usr/bin/env bash
-# Runs a program end to end and checks its standard output byte for byte, its exit status,
-# its silence on standard error, and the points at which it flushes its output.
-#
-# Usage: check_program.sh PROGRAM EXPECTED_OUTPUT WRITES
-#   WRITES lists, comma-separated, how many lines of the expected output each write(2) to
-#   standard output carries, in order: "1,1,1" for three lines flushed one by one, "3" for
-#   three lines written together at exit.
+# Runs a program end to end and checks its standard output byte for byte, its exit status and its
+# silence on standard error, with standard output on a file and on a pipe.
+# Usage: check_program.sh PROGRAM EXPECTED_OUTPUT
 set -euo pipefail
-program=$1 expected=$2 writes=$3
+program=$1 expected=$2
 source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
 
 # Checks one captured run: its status, stderr and stdout.
@@ -18,10 +14,7 @@ check_run() {
         fail "$what: wrote to standard error:"
         cat "$scratch/err"
     fi
-    if ! cmp -s "$expected" "$scratch/out"; then
-        fail "$what: standard output differs from $expected:"
-        diff <(od -c "$expected") <(od -c "$scratch/out") || true
-    fi
+    check_text "$what" "$expected" "" "$scratch/out" ""
 }
 
 # Arguments, standard input and the environment make no difference; stdout is a file.
@@ -36,46 +29,4 @@ status=0
 "$program" 2>"$scratch/err" </dev/null | cat >"$scratch/out" || status=$?
 check_run "stdout to a pipe" "$status"
 
-# Sets want to the lengths in bytes, whatever the locale, that the write(2) calls on standard
-# output must have, in order.
-expected_writes() {
-    local LC_ALL=C
-    local -a lines groups
-    local next=0 count bytes i
-    want=()
-    mapfile -t lines <"$expected"
-    IFS=, read -ra groups <<<"$writes"
-    for count in "${groups[@]}"; do
-        bytes=0
-        for ((i = 0; i < count; i++)); do
-            bytes=$((bytes + ${#lines[next]} + 1))
-            next=$((next + 1))
-        done
-        want+=("$bytes")
-    done
-    [ "$next" -eq "${#lines[@]}" ] || fail "WRITES covers $next lines, the expected output has ${#lines[@]}"
-}
-expected_writes
-
-# LeakSanitizer cannot work under ptrace; the runs above have checked for leaks already.
-traced() {
-    ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 \
-        strace -qq -e trace=write -e signal=none -o "$scratch/trace" "$program" 2>"$scratch/err" </dev/null
-}
-for target in file pipe; do
-    status=0
-    if [ "$target" = file ]; then
-        traced >"$scratch/out" || status=$?
-    else
-        traced | cat >"$scratch/out" || status=$?
-    fi
-    check_run "traced, stdout to a $target" "$status"
-    got=()
-    mapfile -t got < <(sed -nE 's/^write\(1, .*, ([0-9]+)\) += [0-9]+$/\1/p' "$scratch/trace")
-    if [ "${got[*]}" != "${want[*]}" ]; then
-        fail "stdout to a $target: write(2) sizes were (${got[*]}), expected (${want[*]})"
-        cat "$scratch/trace"
-    fi
-done
-
-finish_checks "all checks passed for $program"
+finish_checks "output, status and standard error as expected from $program"

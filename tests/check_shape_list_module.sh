@@ -8,7 +8,7 @@ set -euo pipefail
 consumer=$1 cxx=$2
 shift 2
 source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
-use_install
+install_build ObjectDemos_Development
 object=$libdir/shape-list.o
 
 defined=$(nm -C --defined-only --extern-only "$object")

@@ -1,14 +1,21 @@
 #!/usr/bin/env bash
 # Configures, builds and runs a parent project that brings ObjectDemos in as a part, through
 # add_subdirectory or FetchContent, and checks that the part adds nothing of its own to the parent's
-# tests, install and cache: no test, no installed file, no build type, no test tool looked up.
+# tests, install and cache: no test, no installed file, no build type, no test tool looked up; and
+# that it compiles with no -Werror, which only the parent may ask for.
 # Usage: check_subproject.sh SOURCE_DIR add_subdirectory|FetchContent
 set -euo pipefail
 source_dir=$1 way=$2
 source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
 build=$scratch/build
-configure_scratch "$source_dir/tests/parent" "$build" -DOBJECTDEMOS_SOURCE_DIR="$source_dir" -DOBJECTDEMOS_WAY="$way"
+configure_scratch "$source_dir/tests/parent" "$build" -DOBJECTDEMOS_SOURCE_DIR="$source_dir" -DOBJECTDEMOS_WAY="$way" \
+    -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
 build_scratch "$build"
+if ! grep -q '"command": ' "$build/compile_commands.json"; then
+    fail "the parent's compile_commands.json holds no compile line"
+elif grep -E '"command": .* -Werror( |")' "$build/compile_commands.json"; then
+    fail "the part compiles with -Werror in the parent's build (above)"
+fi
 
 tests=$(cd "$build" && ctest -N ${OBJECTDEMOS_CONFIG:+-C "$OBJECTDEMOS_CONFIG"} | sed -nE 's/^ *Test +#[0-9]+: //p')
 if [ "$tests" != "parent.list-walker" ]; then

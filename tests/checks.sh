@@ -1,17 +1,36 @@
-# Shared by the check scripts: a scratch directory removed at exit, the install of the build that
-# the install fixture made, the tools and the generator that the build found, and a tally of failed
-# checks that finish_checks turns into the exit status. The OBJECTDEMOS_* variables come from the
-# tests' registration.
-scratch=$(mktemp -d)
+# Shared by the check scripts: a scratch directory of the script's own, removed at exit, under the
+# folder of its test in the build (OBJECTDEMOS_SCRATCH), where the tools it runs keep their temporary
+# files too; installs of the build made there; the tools and the generator that the build found;
+# and a tally of failed checks that finish_checks turns into the exit status. The OBJECTDEMOS_*
+# variables come from the tests' registration.
+mkdir -p "${OBJECTDEMOS_SCRATCH:?no scratch folder given}"
+scratch=$(mktemp -d "$OBJECTDEMOS_SCRATCH/$(basename "$0" .sh).XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
+mkdir "$scratch/tmp"
+export TMPDIR=$scratch/tmp
 failures=0
 
-# Sets prefix, libdir and includedir to the fixture's install of the build.
-use_install() {
-    prefix=${OBJECTDEMOS_PREFIX:?no install of the build given}
+# The status that makes CTest count a test as skipped.
+skipped_status=77
+
+# Installs the build under test, in its configuration, into a prefix of the scratch directory: the
+# component given, or everything. Sets prefix, libdir and includedir to that install.
+# Usage: install_build [COMPONENT]
+install_build() {
+    prefix=$scratch/prefix
+    rm -rf "$prefix"
+    cmake --install "${OBJECTDEMOS_BUILD_DIR:?no build given}" --prefix "$prefix" \
+        ${OBJECTDEMOS_CONFIG:+--config "$OBJECTDEMOS_CONFIG"} ${1:+--component "$1"} >"$scratch/log" 2>&1 ||
+        { cat "$scratch/log"; echo "FAIL: the build cannot be installed"; exit 1; }
     libdir=$prefix/${OBJECTDEMOS_LIBDIR:?no libdir given}
     includedir=$prefix/${OBJECTDEMOS_INCLUDEDIR:?no includedir given}
-    [ -d "$prefix" ] || { echo "no install at $prefix"; exit 1; }
+    # Programs built against the install suppress the list's leaks with the installed suppression
+    # file, as a consumer does, where the test names it (relative to the prefix).
+    if [ -n "${OBJECTDEMOS_LSAN_SUPPRESSIONS:-}" ]; then
+        [ -f "$prefix/$OBJECTDEMOS_LSAN_SUPPRESSIONS" ] ||
+            { echo "FAIL: the install lacks $OBJECTDEMOS_LSAN_SUPPRESSIONS"; exit 1; }
+        export LSAN_OPTIONS="suppressions=$prefix/$OBJECTDEMOS_LSAN_SUPPRESSIONS:print_suppressions=0"
+    fi
 }
 
 # Runs the nm that the build found.
@@ -53,6 +72,16 @@ build_scratch() {
     shift
     cmake --build "$build" ${OBJECTDEMOS_CONFIG:+--config "$OBJECTDEMOS_CONFIG"} ${1:+--target "$@"} >"$scratch/log" 2>&1 ||
         { cat "$scratch/log"; exit 1; }
+}
+
+# Ends the script as a skipped test, saying why, unless strace can trace a program here: some
+# containers forbid ptrace. Usage: require_ptrace WHAT_NEEDS_IT
+require_ptrace() {
+    local why
+    if ! why=$(strace -qq -e trace=none -o /dev/null true 2>&1); then
+        echo "SKIP: $1 needs ptrace, which is not allowed here; strace says: ${why//$'\n'/; }"
+        exit "$skipped_status"
+    fi
 }
 
 # Reports one failed check and goes on with the next.
@@ -122,4 +151,53 @@ check_plain_object() {
         fail "$(printf '%s holds LTO code, which another compiler'"'"'s plain link trips on:\n%s' \
             "$(basename "$1")" "$(head -n 3 <<<"$lto")")"
     fi
+}
+
+# Prints the bytes of FILE as text lines for a diff: "$" ends each line that ends in a newline,
+# a byte that does not print stands as \xHH and a backslash as \\. Given the sizes in bytes of the
+# write(2) calls that carried the bytes, "<flush>" marks where each write ends; one that ends
+# inside a line cuts the line there. Usage: show_text FILE [WRITE_SIZE...]
+show_text() {
+    perl -e '
+        my $file = shift;
+        open(my $in, "<:raw", $file) or die "cannot read $file\n";
+        my $bytes = do { local $/; <$in> };
+        my %ends;
+        my $at = 0;
+        for my $size (@ARGV) { $at += $size; $ends{$at} = 1 }
+        my $line = "";
+        for my $i (0 .. length($bytes) - 1) {
+            my $byte = substr($bytes, $i, 1);
+            if ($byte eq "\n") { $line .= "\$" }
+            elsif ($byte eq "\\") { $line .= "\\\\" }
+            elsif ($byte =~ /[ -~]/) { $line .= $byte }
+            else { $line .= sprintf("\\x%02X", ord $byte) }
+            my $flush = $ends{$i + 1};
+            next unless $byte eq "\n" or $flush;
+            print $line, ($flush ? " <flush>" : ""), "\n";
+            $line = "";
+        }
+        print "$line\n" if length $line;
+    ' "$@"
+}
+
+# Compares the output of a run, FILE, with the expected one, each shown by show_text with the
+# write sizes given (none for a run that was not traced). The first run that differs gets a diff;
+# a later one with the same wrong output is only named, so one fault shows one diff.
+# Usage: check_text WHAT EXPECTED "EXPECTED_WRITE_SIZES" FILE "WRITE_SIZES"
+shown_wrong_text=
+check_text() {
+    local what=$1 expected=$2 want=$3 file=$4 got=$5 actual
+    # shellcheck disable=SC2086 # the sizes are words
+    actual=$(show_text "$file" $got)
+    # shellcheck disable=SC2086
+    [ "$actual" != "$(show_text "$expected" $want)" ] || return 0
+    if [ "$actual" = "$shown_wrong_text" ]; then
+        fail "$what: the same output as above"
+        return
+    fi
+    fail "$what: the output differs from $expected (< expected, > actual; \$ ends a line${want:+, <flush> ends a write(2)}):"
+    # shellcheck disable=SC2086
+    diff <(show_text "$expected" $want) <(printf '%s' "$actual${actual:+$'\n'}") || true
+    shown_wrong_text=$actual
 }

@@ -6,6 +6,7 @@
 #include <complex>
 #include <iomanip>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -42,6 +43,49 @@ TEST(SampleComplex, PrintsTheSameTextAsStdComplex) {
         EXPECT_EQ(printed(ours, fixed), printed(standard, fixed)) << c.re << ", " << c.im;
         EXPECT_EQ(printed(ours, wide), printed(standard, wide)) << c.re << ", " << c.im;
     }
+}
+
+// Returns a locale whose decimal point is a comma, or the classic one where none is installed.
+std::locale decimalCommaLocale() {
+    for (const char* name : {"fr_FR.UTF-8", "de_DE.UTF-8", "fr_FR.utf8", "de_DE.utf8"}) {
+        try {
+            return std::locale(name);
+        } catch (const std::runtime_error&) {
+            // Not installed here: try the next one.
+        }
+    }
+    return std::locale::classic();
+}
+
+// Sets the global locale for as long as the object lives.
+class GlobalLocale {
+public:
+    // Makes the locale given the global one.
+    explicit GlobalLocale(const std::locale& locale) : previous(std::locale::global(locale)) {}
+    GlobalLocale(const GlobalLocale&) = delete;
+    GlobalLocale& operator=(const GlobalLocale&) = delete;
+    // Gives back the global locale there was before.
+    ~GlobalLocale() { std::locale::global(previous); }
+
+private:
+    std::locale previous;
+};
+
+TEST(SampleComplex, PrintsInTheStreamsLocaleLikeStdComplexWhateverTheGlobalLocale) {
+    const std::locale comma = decimalCommaLocale();
+    if (std::use_facet<std::numpunct<char>>(comma).decimal_point() != ',') {
+        GTEST_SKIP() << "no locale with a decimal comma is installed (fr_FR.UTF-8 or de_DE.UTF-8)";
+    }
+    const Complex ours(-1.5, 0.25);
+    const std::complex<double> standard(-1.5, 0.25);
+    const auto imbued = [&comma](std::ostream& out) { out.imbue(comma); };
+    const auto classic = [](std::ostream& out) { out.imbue(std::locale::classic()); };
+    EXPECT_EQ(printed(standard, imbued), "(-1,5,0,25)");
+    EXPECT_EQ(printed(ours, imbued), printed(standard, imbued));
+    const GlobalLocale global(comma);
+    EXPECT_EQ(printed(standard, classic), "(-1.5,0.25)");
+    EXPECT_EQ(printed(ours, classic), printed(standard, classic));
+    EXPECT_EQ(printed(ours, imbued), printed(standard, imbued));
 }
 
 TEST(SampleComplex, ConstructorsSetBothParts) {

@@ -48,6 +48,9 @@ python3() {
 mkdir -p "$base"
 work=$(mktemp -d "$base/$mode.XXXXXX")
 trap 'rm -rf "$work"' EXIT
+# Compilers, strace and gdb keep their scratch files in this run's folder too.
+mkdir "$work/tmp"
+export TMPDIR=$work/tmp
 
 # Measures every fact into $work/facts, or ends the run: status 77 where this machine cannot trace.
 measure() {
