@@ -140,11 +140,6 @@ def instructions(args, program, function):
     return lines
 
 
-def main_instructions(args):
-    """Returns main's instructions in shapes-demo."""
-    return instructions(args, args["shapes_demo"], "main")
-
-
 def shown_code(args):
     """Returns the suffix of the blocks of this build's machine code, or skips where the page has none."""
     compiler = args["compiler_id"]
@@ -155,30 +150,50 @@ def shown_code(args):
     if args["sanitize"] == "ON" or args["config"] not in ("RelWithDebInfo", "Release"):
         raise Skipped(f"the page shows the optimised, unsanitised build; this one is {args['config']}"
                       + (" with sanitizers" if args["sanitize"] == "ON" else ""))
+    if args["ipo"] != "ON":
+        raise Skipped("the page shows a link with link-time optimisation, which this build cannot make")
     return shown[compiler][1]
 
 
-def measure_virtual_call(args):
-    """Shows the walk's loop in shapes-demo's main: from the last call before it to its backward jump."""
-    suffix = shown_code(args)
-    code = main_instructions(args)
-    indirect = next(i for i, (_, text) in enumerate(code) if re.match(r"call +\*", text))
-    back = next(i for i in range(indirect, len(code))
-                if re.match(r"j[a-z]+ +main\+0x([0-9a-f]+)$", code[i][1])
-                and int(code[i][1].split("+0x")[1], 16) <= code[indirect][0])
+# The list's operations that the walk calls, as objdump names the targets.
+WALK_CALL = re.compile(r"call +(ListShapes::Iterator::|ListShapes::begin\(|ListShapes::end\()")
+
+
+def walk(args, program):
+    """Shows the walk in a program's main, from the last call before it that is neither one of the
+    list's operations nor a virtual call, to the jump back of the loop that holds the virtual call;
+    then how many calls main makes to the list's functions and to operator new, and which of the
+    list's functions the program defines."""
+    code = instructions(args, program, "main")
+    # The first backward jump whose loop holds an indirect call.
+    back = next(i for i, (offset, text) in enumerate(code)
+                if re.match(r"j[a-z]+ +main\+0x[0-9a-f]+$", text)
+                and int(text.split("+0x")[1], 16) <= offset
+                and any(re.match(r"call +\*", other) for at, other in code
+                        if int(text.split("+0x")[1], 16) <= at < offset))
     loop_start = int(code[back][1].split("+0x")[1], 16)
     first = next(i for i, (offset, _) in enumerate(code) if offset == loop_start)
-    # Back to the last call before the loop that is not one of the walk's own list operations.
-    walk = re.compile(r"call +(ListShapes::Iterator::|ListShapes::begin\(|ListShapes::end\()")
-    while first > 0 and not (code[first - 1][1].startswith("call ") and not walk.match(code[first - 1][1])):
+    while first > 0 and not (code[first - 1][1].startswith("call ") and not WALK_CALL.match(code[first - 1][1])
+                             and not re.match(r"call +\*", code[first - 1][1])):
         first -= 1
     listing = "".join(f"main+0x{offset:x}: {text}\n" for offset, text in code[first:back + 1])
-    _, symbols, _ = run([args["nm"], "-C", "--defined-only", args["shapes_demo"]])
+    _, symbols, _ = run([args["nm"], "-C", "--defined-only", program])
     members = sorted({line.split(" ", 2)[2] for line in symbols.splitlines()
                       if " ListShapes::" in line and line.split(" ")[1] in "tTwW"})
-    summary = "ListShapes functions in shapes-demo:" + "".join("\n  " + m for m in members) + (
-        "" if members else " none") + "\n"
-    return {"virtual-call." + suffix: listing + "\n" + summary}
+    name = os.path.basename(program)
+    calls = sum(1 for _, text in code if re.match(r"call +ListShapes::", text))
+    allocations = sum(1 for _, text in code if re.match(r"call +operator new\(", text))
+    summary = (f"Calls in main to ListShapes functions: {calls}\nCalls in main to operator new: {allocations}\n"
+               f"ListShapes functions defined in {name}: {len(members)}\n" + "".join(f"  {m}\n" for m in members))
+    return listing + "\n" + summary
+
+
+def measure_virtual_call(args):
+    """Shows the walk in shapes-demo, which calls the list module, and in the variant linked with
+    link-time optimisation over the list's source too."""
+    suffix = shown_code(args)
+    return {"virtual-call." + suffix: walk(args, args["shapes_demo"]),
+            "virtual-call.lto." + suffix: walk(args, args["virtual_call_lto"])}
 
 
 # A virtual call from the base's constructor.
