@@ -25,9 +25,13 @@ if [ ! -x "$compiler" ] && ! command -v "$compiler" >/dev/null 2>&1; then
     echo "FAIL: compiler not found: $compiler (the layout is checked with both g++ and clang++)"
     exit 1
 fi
-for requirement in PYTHON:python3 DWARF_READELF:binutils OBJDUMP:binutils; do
-    variable=OBJECTDEMOS_${requirement%%:*}
-    [ -x "${!variable:-}" ] || { echo "FAIL: $variable not found (Debian package ${requirement#*:})"; exit 1; }
+# The variable that names each tool, and the command that tools/requirements.txt lists with its Debian package.
+for requirement in PYTHON:python3 DWARF_READELF:readelf OBJDUMP:objdump; do
+    variable=OBJECTDEMOS_${requirement%%:*} tool=${requirement#*:}
+    [ -x "${!variable:-}" ] || {
+        echo "FAIL: $variable not found (Debian package $(sed -n "s|^$tool:||p" "$tools/../requirements.txt"))"
+        exit 1
+    }
 done
 if ! "$OBJECTDEMOS_PYTHON" "$tools/facts.py" layout --cxx "$compiler" --probe "$probe" --include "$include" \
     >"$scratch/layout"; then

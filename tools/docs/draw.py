@@ -529,7 +529,7 @@ def draw_svg(name, source):
     try:
         done = subprocess.run([DOT, "-Tsvg"], input=source.encode(), capture_output=True, check=False, env=env)
     except FileNotFoundError as error:
-        raise DrawError("dot not found: install Graphviz (Debian package graphviz)") from error
+        raise DrawError("dot not found: install Graphviz (its Debian package is in tools/requirements.txt)") from error
     svg = done.stdout.decode()
     if done.returncode != 0 or "</svg>" not in svg:
         raise DrawError(f"dot cannot draw {name} (status {done.returncode}):\n{done.stderr.decode()}")

@@ -21,21 +21,21 @@ shift 3
 tools=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 cannot_check_here=77
 
-# The tools that the mode needs, each with the Debian package that brings it.
+# The tools that the mode needs: the variable that names each, and the command that
+# tools/requirements.txt lists with its Debian package.
 case $mode in
-    update) needed=(PYTHON:python3:python3 DOT:dot:graphviz DWARF_READELF:readelf:binutils OBJDUMP:objdump:binutils
-                    STRACE:strace:strace GDB:gdb:gdb) ;;
-    check-facts) needed=(PYTHON:python3:python3 DWARF_READELF:readelf:binutils OBJDUMP:objdump:binutils
-                         STRACE:strace:strace GDB:gdb:gdb) ;;
-    check-source) needed=(PYTHON:python3:python3) ;;
-    check-svg) needed=(PYTHON:python3:python3 DOT:dot:graphviz) ;;
+    update) needed=(PYTHON:python3 DOT:dot DWARF_READELF:readelf OBJDUMP:objdump STRACE:strace GDB:gdb) ;;
+    check-facts) needed=(PYTHON:python3 DWARF_READELF:readelf OBJDUMP:objdump STRACE:strace GDB:gdb) ;;
+    check-source) needed=(PYTHON:python3) ;;
+    check-svg) needed=(PYTHON:python3 DOT:dot) ;;
     *) echo "pictures.sh: unknown mode $mode" >&2; exit 2 ;;
 esac
 missing=()
 for requirement in "${needed[@]}"; do
-    IFS=: read -r variable tool package <<<"$requirement"
+    IFS=: read -r variable tool <<<"$requirement"
     variable=OBJECTDEMOS_$variable
-    [ -x "${!variable:-}" ] || missing+=("$tool (Debian package $package)")
+    [ -x "${!variable:-}" ] ||
+        missing+=("$tool (Debian package $(sed -n "s|^$tool:||p" "$tools/../requirements.txt"))")
 done
 if [ "${#missing[@]}" -ne 0 ]; then
     printf 'FAIL: the pictures cannot be measured and drawn without %s\n' "${missing[@]}"

@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Checks that the checks themselves fail on the faults they are there to catch: check_prints (the
+# helper that runs a linked program), check_program.sh and check_flushes.sh are given small
+# programs that print the expected two lines, or fail in one way each, and must pass or fail as
+# the table says; a failing output check must show its one diff.
+# Usage: check_harness.sh
+set -euo pipefail
+tests=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+source "$tests/checks.sh"
+
+printf 'first\nsecond\n' >"$scratch/expected"
+# Writes a program of the given shell body.
+program() {
+    printf '#!/bin/sh\n%s\n' "$2" >"$scratch/$1"
+    chmod +x "$scratch/$1"
+}
+# Each printf of the shell is one write(2).
+program right 'printf "first\n"; printf "second\n"'
+program failing 'printf "first\n"; printf "second\n"; exit 3'
+program wrong 'printf "first\n"; printf "Second\n"'
+program noisy 'printf "first\n"; printf "second\n"; echo warning >&2'
+program unflushed 'printf "first\nsecond\n"'
+
+# Succeeds when check_prints, from a fresh tally, counts a failure for the program given.
+prints_fails() {
+    (
+        failures=0
+        check_prints "$scratch/expected" "$1" "$scratch/$1" >/dev/null
+        [ "$failures" -ne 0 ]
+    )
+}
+# Each entry: the helper, the program, and whether the helper must pass or fail.
+cases=(
+    "check_prints:right:pass" "check_prints:failing:fail" "check_prints:wrong:fail"
+    "check_program.sh:right:pass" "check_program.sh:failing:fail" "check_program.sh:wrong:fail"
+    "check_program.sh:noisy:fail"
+    "check_flushes.sh:right:pass" "check_flushes.sh:unflushed:fail" "check_flushes.sh:wrong:fail"
+)
+for case in "${cases[@]}"; do
+    IFS=: read -r helper name want <<<"$case"
+    status=0
+    case $helper in
+        check_prints) prints_fails "$name" || status=1 ;;
+        check_program.sh) "$tests/programs/check_program.sh" "$scratch/$name" "$scratch/expected" >"$scratch/log" 2>&1 || status=$? ;;
+        check_flushes.sh) "$tests/programs/check_flushes.sh" "$scratch/$name" "$scratch/expected" 1,1 >"$scratch/log" 2>&1 || status=$? ;;
+    esac
+    if [ "$status" -eq "$skipped_status" ]; then
+        echo "not checked here, $helper skips: $(cat "$scratch/log")"
+        continue
+    fi
+    [ "$helper" != check_prints ] || status=$((1 - status))
+    got=pass
+    [ "$status" -eq 0 ] || got=fail
+    if [ "$got" != "$want" ]; then
+        fail "$helper with the $name program: ${got}ed, should ${want}"
+        [ "$helper" = check_prints ] || cat "$scratch/log"
+    fi
+done
+
+# The wrong second line, in one diff of the shown lines, and once only for both runs.
+"$tests/programs/check_program.sh" "$scratch/wrong" "$scratch/expected" >"$scratch/log" 2>&1 || true
+want_diff='2c2
+< second$
+---
+> Second$
+FAIL: stdout to a pipe: the same output as above'
+if [[ "$(<"$scratch/log")" != *"$want_diff"* ]]; then
+    fail "$(printf 'check_program.sh does not show one diff of the wrong line:\n%s' "$(cat "$scratch/log")")"
+fi
+finish_checks "the checks pass the right program and fail each fault"

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Checks that a program whose output stream fails without a system error says so: it must print
+# what it wrote before the failure, then "NAME: write error: the output stream failed" on
+# standard error, and exit with status 1.
+# Usage: check_stream_failure.sh PROGRAM NAME EXPECTED_OUTPUT
+set -euo pipefail
+program=$1 name=$2 expected=$3
+source "$(dirname "${BASH_SOURCE[0]}")/../checks.sh"
+
+status=0
+"$program" >"$scratch/out" 2>"$scratch/err" || status=$?
+[ "$status" -eq 1 ] || fail "exit status $status, expected 1"
+err=$(cat "$scratch/err")
+want="$name: write error: the output stream failed"
+[ "$err" = "$want" ] || fail "standard error was '$err', expected '$want'"
+diff "$expected" "$scratch/out" || fail "the output before the failure differs (diff above)"
+finish_checks "$program reports its failed output stream"

@@ -1,3 +1,0 @@
-#include "tests/static_list.h"
-
-ListShapes staticList;

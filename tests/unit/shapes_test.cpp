@@ -1,0 +1,456 @@
+#include "shapes/circle.h"
+#include "shapes/rect.h"
+#include "shapes/triangle.h"
+#include "support/free_store.h"
+#include "tests/unit/flush_recorder.h"
+#include <shapes/listshapes.h>
+#include <shapes/shape.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <new>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+namespace {
+
+// Returns the lines as std::endl ends them: each with a newline, then a flush.
+std::string endlLines(std::initializer_list<std::string> lines) {
+    std::string text;
+    for (const std::string& line : lines) {
+        text += line + "\n" + FlushRecorder::flushMark;
+    }
+    return text;
+}
+
+// Runs the action with std::cout captured and returns what it wrote, with its flush marks.
+template <class Action> std::string captured(Action action) {
+    CoutCapture capture;
+    action();
+    return capture.text();
+}
+
+static_assert(std::is_abstract_v<Shape>, "no plain Shape can be made");
+static_assert(!std::has_virtual_destructor_v<Shape>, "Shape declares no destructor");
+static_assert(!std::is_default_constructible_v<Circle> && !std::is_default_constructible_v<Triangle> &&
+                  !std::is_default_constructible_v<Rect>,
+              "every shape needs its position and sizes");
+
+// One concrete class with a sample object at x 1, y 4 and its size fields, for the typed tests.
+template <class T> struct Sample;
+
+template <> struct Sample<Circle> {
+    static Circle make() { return {1, 4, 9}; }
+    static constexpr const char* name = "Circle";
+    static constexpr std::array<const char*, 3> labels = {"    xx", "    yy", "    rr"};
+    static Circle make(const std::array<std::int32_t, 3>& fields) { return {fields[0], fields[1], fields[2]}; }
+    static std::vector<std::string> sizeLines(std::int32_t factor) {
+        return {"    rr = " + std::to_string(9 * factor)};
+    }
+};
+
+template <> struct Sample<Triangle> {
+    static Triangle make() { return {1, 4, 9, 8}; }
+    static constexpr const char* name = "Triangle";
+    static constexpr std::array<const char*, 4> labels = {"    xx", "    yy", "    aa", "    bb"};
+    static Triangle make(const std::array<std::int32_t, 4>& fields) {
+        return {fields[0], fields[1], fields[2], fields[3]};
+    }
+    static std::vector<std::string> sizeLines(std::int32_t factor) {
+        return {"    aa = " + std::to_string(9 * factor), "    bb = " + std::to_string(8 * factor)};
+    }
+};
+
+template <> struct Sample<Rect> {
+    static Rect make() { return {1, 4, 9, 8}; }
+    static constexpr const char* name = "Rect";
+    static constexpr std::array<const char*, 4> labels = {"    xx", "    yy", "    aa", "    bb"};
+    static Rect make(const std::array<std::int32_t, 4>& fields) { return {fields[0], fields[1], fields[2], fields[3]}; }
+    static std::vector<std::string> sizeLines(std::int32_t factor) {
+        return {"    aa = " + std::to_string(9 * factor), "    bb = " + std::to_string(8 * factor)};
+    }
+};
+
+// Returns a full shape report of the sample at the given position with its sizes scaled by the factor.
+template <class T>
+std::string sampleReport(const std::string& operation, std::int32_t factor, std::int32_t x = 1, std::int32_t y = 4) {
+    std::string text = endlLines({std::string(Sample<T>::name) + "::" + operation + "() called",
+                                  "    xx = " + std::to_string(x), "    yy = " + std::to_string(y)});
+    for (const std::string& line : Sample<T>::sizeLines(factor)) {
+        text += endlLines({line});
+    }
+    return text;
+}
+
+template <class T> class ShapeReportTest : public testing::Test {
+protected:
+    T object = Sample<T>::make();
+    Shape& shape = object;
+};
+
+// Names each typed test after its shape class.
+struct ShapeClassName {
+    template <class T> static std::string GetName(int /*index*/) { return Sample<T>::name; }
+};
+
+using ShapeClasses = testing::Types<Circle, Triangle, Rect>;
+TYPED_TEST_SUITE(ShapeReportTest, ShapeClasses, ShapeClassName);
+
+TYPED_TEST(ShapeReportTest, DrawThroughBaseWritesOwnReportWithEveryLineFlushed) {
+    EXPECT_EQ(captured([&] { this->shape.draw(); }), sampleReport<TypeParam>("draw", 1));
+}
+
+TYPED_TEST(ShapeReportTest, RotateWritesDrawFieldsUnderItsHeaderAndChangesNothing) {
+    for (const std::int32_t angle : {0, 90, -45, INT_MAX}) {
+        EXPECT_EQ(captured([&] { this->shape.rotate(angle); }), sampleReport<TypeParam>("rotate", 1)) << angle;
+    }
+    EXPECT_EQ(captured([&] { this->shape.draw(); }), sampleReport<TypeParam>("draw", 1));
+}
+
+TYPED_TEST(ShapeReportTest, ResizeScalesOnlySizeFieldsAndShowsNewValues) {
+    for (const std::int32_t factor : {1, 0, -1}) {
+        TypeParam fresh = Sample<TypeParam>::make();
+        Shape& base = fresh;
+        EXPECT_EQ(captured([&] { base.resize(factor); }), sampleReport<TypeParam>("resize", factor)) << factor;
+        EXPECT_EQ(captured([&] { base.draw(); }), sampleReport<TypeParam>("draw", factor)) << factor;
+    }
+}
+
+TYPED_TEST(ShapeReportTest, ResizeTwiceByTwoMultipliesByFour) {
+    // The Rect's sides 9 and 8 end as 36 and 32.
+    this->shape.resize(2);
+    EXPECT_EQ(captured([&] { this->shape.resize(2); }), sampleReport<TypeParam>("resize", 4));
+}
+
+TYPED_TEST(ShapeReportTest, MoveWritesUnflushedHeaderThenOnlyTheTwoPositionLines) {
+    EXPECT_EQ(captured([&] { this->shape.move(2, -3); }),
+              std::string("Shape::move called:\n") + endlLines({"    xx = 3", "    yy = 1"}));
+    EXPECT_EQ(captured([&] { this->shape.draw(); }), sampleReport<TypeParam>("draw", 1, 3, 1))
+        << "the position moved and the size fields stayed as they were";
+}
+
+TYPED_TEST(ShapeReportTest, MoveByZeroStillWritesTheMoveReport) {
+    EXPECT_EQ(captured([&] { this->shape.move(0, 0); }),
+              std::string("Shape::move called:\n") + endlLines({"    xx = 1", "    yy = 4"}));
+    EXPECT_EQ(captured([&] { this->shape.draw(); }), sampleReport<TypeParam>("draw", 1));
+}
+
+TEST(ShapeReportText, CircleDrawWritesTheDocumentedLines) {
+    Circle circle(5, 4, 9);
+    EXPECT_EQ(captured([&] { circle.draw(); }),
+              "Circle::draw() called\n{flush}    xx = 5\n{flush}    yy = 4\n{flush}    rr = 9\n{flush}");
+}
+
+TEST(ShapeReportText, CircleResizedByMinusOneShowsNegativeRadius) {
+    Circle circle(5, 4, 9);
+    EXPECT_EQ(captured([&] { circle.resize(-1); }),
+              endlLines({"Circle::resize() called", "    xx = 5", "    yy = 4", "    rr = -9"}));
+}
+
+// Returns the first lines field lines of a report showing the given values, each ended by std::endl.
+template <class T, std::size_t N> std::string fieldLines(const std::array<std::int32_t, N>& values, std::size_t lines) {
+    std::string text;
+    for (std::size_t i = 0; i < lines; ++i) {
+        text += endlLines({std::string(Sample<T>::labels.at(i)) + " = " + std::to_string(values.at(i))});
+    }
+    return text;
+}
+
+// One wrap-around case: a start value, the operand of resize or move, and the result wrapped to
+// 32 bits. The wrapped results are written out, not computed, so that they cannot share a fault
+// with the code under test.
+struct WrapCase {
+    std::int32_t start;
+    std::int32_t operand;
+    std::int32_t wrapped;
+};
+// Tried with resize on every size field of every class.
+constexpr std::array<WrapCase, 5> resizeWraps = {{
+    {INT_MAX, 2, -2},
+    {INT_MIN, -1, INT_MIN},
+    {INT_MIN, 2, 0},
+    {65536, 65536, 0},
+    {46341, 46341, -2147479015},
+}};
+// Tried with move on both coordinates of every class, one case on x and the next on y in one call.
+constexpr std::array<WrapCase, 4> moveWraps = {{
+    {INT_MAX, 1, INT_MIN},
+    {INT_MIN, -1, INT_MAX},
+    {INT_MAX, INT_MAX, -2},
+    {INT_MIN, INT_MIN, 0},
+}};
+
+TYPED_TEST(ShapeReportTest, EverySizeFieldAndBothCoordinatesWrapToThirtyTwoBits) {
+    // The fields that a case does not reach are 0, which neither change alters.
+    constexpr std::size_t count = Sample<TypeParam>::labels.size();
+    for (const WrapCase& c : resizeWraps) {
+        // The size fields follow x and y.
+        for (std::size_t field = 2; field < count; ++field) {
+            std::array<std::int32_t, count> values{};
+            values.at(field) = c.start;
+            TypeParam subject = Sample<TypeParam>::make(values);
+            Shape& base = subject;
+            values.at(field) = c.wrapped;
+            EXPECT_EQ(captured([&] { base.resize(c.operand); }),
+                      endlLines({std::string(Sample<TypeParam>::name) + "::resize() called"}) +
+                          fieldLines<TypeParam>(values, count))
+                << Sample<TypeParam>::labels.at(field) << ": " << c.start << " * " << c.operand;
+        }
+    }
+    for (std::size_t i = 0; i < moveWraps.size(); ++i) {
+        const WrapCase& onX = moveWraps.at(i);
+        const WrapCase& onY = moveWraps.at((i + 1) % moveWraps.size());
+        std::array<std::int32_t, count> values{};
+        values.at(0) = onX.start;
+        values.at(1) = onY.start;
+        TypeParam subject = Sample<TypeParam>::make(values);
+        Shape& base = subject;
+        values.at(0) = onX.wrapped;
+        values.at(1) = onY.wrapped;
+        EXPECT_EQ(captured([&] { base.move(onX.operand, onY.operand); }),
+                  "Shape::move called:\n" + fieldLines<TypeParam>(values, 2))
+            << "xx: " << onX.start << " + " << onX.operand << ", yy: " << onY.start << " + " << onY.operand;
+    }
+}
+
+// A fixture with an empty list, a list of one shape and a list of three, added in the order a, b, c.
+class ListShapesTest : public testing::Test {
+protected:
+    ListShapesTest() {
+        one.addShape(&a);
+        many.addShape(&a);
+        many.addShape(&b);
+        many.addShape(&c);
+    }
+
+    // Returns the shapes that a walk from begin to end visits, in order.
+    static std::vector<Shape*> walk(ListShapes& list) {
+        std::vector<Shape*> seen;
+        // NOLINTNEXTLINE(modernize-loop-convert): the walk under test is the explicit one
+        for (ListShapes::Iterator it = list.begin(); it != list.end(); ++it) {
+            seen.push_back(*it);
+        }
+        return seen;
+    }
+
+    Circle a{1, 1, 1};
+    Triangle b{2, 2, 2, 2};
+    Rect c{3, 3, 3, 3};
+    ListShapes empty;
+    ListShapes one;
+    ListShapes many;
+};
+
+TEST_F(ListShapesTest, NewListIsEmpty) {
+    EXPECT_TRUE(empty.begin() == empty.end());
+    EXPECT_FALSE(empty.begin() != empty.end());
+    EXPECT_EQ(*empty.begin(), nullptr);
+    EXPECT_TRUE(walk(empty).empty());
+}
+
+// Builds the list over bytes that are not zero, so that a head left uninitialised fails every run.
+TEST(ListShapesStorage, NewListIsEmptyWhateverItsStorageHeldBefore) {
+    alignas(ListShapes) std::array<unsigned char, sizeof(ListShapes)> storage{};
+    storage.fill(0xA5);
+    auto* list = new (storage.data()) ListShapes;
+    ASSERT_TRUE(list->begin() == list->end());
+    EXPECT_EQ(*list->begin(), nullptr);
+}
+
+TEST_F(ListShapesTest, WalkYieldsShapesInReverseOrderOfAdding) {
+    EXPECT_EQ(walk(one), std::vector<Shape*>{&a});
+    EXPECT_EQ(walk(many), (std::vector<Shape*>{&c, &b, &a}));
+}
+
+TEST_F(ListShapesTest, WalkDispatchesToEachSubclass) {
+    const std::string text = captured([&] {
+        // NOLINTNEXTLINE(modernize-loop-convert): the walk under test is the explicit one
+        for (ListShapes::Iterator it = many.begin(); it != many.end(); ++it) {
+            (*it)->draw();
+        }
+    });
+    const auto rect = text.find("Rect::draw() called");
+    const auto triangle = text.find("Triangle::draw() called");
+    const auto circle = text.find("Circle::draw() called");
+    ASSERT_NE(circle, std::string::npos);
+    EXPECT_LT(rect, triangle);
+    EXPECT_LT(triangle, circle);
+}
+
+TEST_F(ListShapesTest, DuplicatesAndNullsAreStoredAsGiven) {
+    ListShapes list;
+    list.addShape(&a);
+    list.addShape(nullptr);
+    list.addShape(&a);
+    EXPECT_EQ(walk(list), (std::vector<Shape*>{&a, nullptr, &a}));
+    ListShapes::Iterator it = list.begin();
+    ++it;
+    EXPECT_EQ(*it, nullptr);
+    EXPECT_TRUE(it != list.end()) << "a null shape is a node, not the end";
+}
+
+TEST_F(ListShapesTest, AdvancingAtTheEndStaysAtTheEnd) {
+    for (ListShapes* list : {&empty, &one, &many}) {
+        ListShapes::Iterator it = list->end();
+        ++it;
+        EXPECT_TRUE(it == list->end());
+        const ListShapes::Iterator before = it++;
+        EXPECT_TRUE(before == list->end());
+        EXPECT_TRUE(it == list->end());
+        EXPECT_EQ(*it, nullptr);
+    }
+    ListShapes::Iterator last = one.begin();
+    ++last;
+    ++last;
+    EXPECT_TRUE(last == one.end());
+}
+
+TEST_F(ListShapesTest, PostfixIncrementReturnsOldPositionAndAdvances) {
+    ListShapes::Iterator it = many.begin();
+    const ListShapes::Iterator old = it++;
+    EXPECT_TRUE(old == many.begin());
+    EXPECT_EQ(*old, &c);
+    EXPECT_EQ(*it, &b);
+    ListShapes::Iterator& self = ++it;
+    EXPECT_EQ(&self, &it) << "prefix increment returns the iterator itself";
+    EXPECT_EQ(*it, &a);
+}
+
+TEST_F(ListShapesTest, IteratorsCompareByTheirNodeAloneWhicheverListTheyComeFrom) {
+    // Iterators of different lists are compared on purpose: only their nodes count, for
+    // operator== and operator!= alike.
+    ListShapes copy(many);
+    struct Case {
+        const char* what;
+        ListShapes::Iterator left;
+        ListShapes::Iterator right;
+        bool sameNode;
+    };
+    const std::array<Case, 7> cases = {{
+        {"the ends of two lists", empty.end(), many.end(), true},
+        {"the ends of two non-empty lists", one.end(), many.end(), true},
+        {"an empty list's begin and another list's end", empty.begin(), one.end(), true},
+        {"the begins of a list and its copy", copy.begin(), many.begin(), true},
+        {"the ends of a list and its copy", copy.end(), many.end(), true},
+        {"the begins of two non-empty lists", one.begin(), many.begin(), false},
+        {"a non-empty list's begin and end", many.begin(), many.end(), false},
+    }};
+    for (const Case& pair : cases) {
+        EXPECT_EQ(pair.left == pair.right, pair.sameNode) << pair.what;
+        EXPECT_EQ(pair.left != pair.right, !pair.sameNode) << pair.what;
+    }
+}
+
+TEST_F(ListShapesTest, AssignedIteratorWalksTheOtherListAndBothListsKeepTheirShapes) {
+    ListShapes::Iterator it = one.begin();
+    ListShapes::Iterator from = many.begin();
+    ++from;
+    ListShapes::Iterator& result = (it = from);
+    EXPECT_EQ(&result, &it);
+    std::vector<Shape*> seen;
+    for (; it != many.end(); ++it) {
+        seen.push_back(*it);
+    }
+    EXPECT_EQ(seen, (std::vector<Shape*>{&b, &a}));
+    EXPECT_EQ(walk(one), std::vector<Shape*>{&a});
+    EXPECT_EQ(walk(many), (std::vector<Shape*>{&c, &b, &a}));
+
+    const ListShapes::Iterator copy(from);
+    EXPECT_TRUE(copy == from);
+    EXPECT_EQ(*copy, &b);
+}
+
+TEST_F(ListShapesTest, ShapeAddedDuringWalkIsSeenOnlyByTheNextWalk) {
+    Circle late{9, 9, 9};
+    std::vector<Shape*> seen;
+    for (ListShapes::Iterator it = many.begin(); it != many.end(); ++it) {
+        seen.push_back(*it);
+        if (seen.size() == 2) {
+            many.addShape(&late);
+        }
+    }
+    EXPECT_EQ(seen, (std::vector<Shape*>{&c, &b, &a}));
+    EXPECT_EQ(walk(many), (std::vector<Shape*>{&late, &c, &b, &a}));
+}
+
+TEST_F(ListShapesTest, StandardAlgorithmsTakeTheIterator) {
+    static_assert(
+        std::is_same_v<std::iterator_traits<ListShapes::Iterator>::iterator_category, std::input_iterator_tag>,
+        "operator* yields a value, so the iterator is an input iterator");
+    EXPECT_EQ(std::distance(empty.begin(), empty.end()), 0);
+    EXPECT_EQ(std::distance(one.begin(), one.end()), 1);
+    EXPECT_EQ(std::distance(many.begin(), many.end()), 3);
+
+    ListShapes::Iterator found = std::find(many.begin(), many.end(), &b);
+    ASSERT_TRUE(found != many.end());
+    EXPECT_EQ(*found, &b);
+    EXPECT_EQ(*++found, &a) << "find stops at the node of the shape it looks for";
+    EXPECT_TRUE(std::find(many.begin(), many.end(), nullptr) == many.end());
+    EXPECT_TRUE(std::find(one.begin(), one.end(), &c) == one.end());
+}
+
+TEST_F(ListShapesTest, CopiedListSharesItsNodesAndGrowsApart) {
+    ListShapes copy(many);
+    // cppcheck-suppress mismatchingContainerExpression ; the two lists start at the same node
+    EXPECT_TRUE(copy.begin() == many.begin());
+    copy.addShape(&a);
+    many.addShape(&b);
+    EXPECT_EQ(walk(copy), (std::vector<Shape*>{&a, &c, &b, &a}));
+    EXPECT_EQ(walk(many), (std::vector<Shape*>{&b, &c, &b, &a}));
+}
+
+TEST_F(ListShapesTest, FailedAllocationPassesOutAndLeavesListUnchanged) {
+    // Adding is the one operation that can fail; no other of the list or its iterator can.
+    ListShapes::Iterator it = many.begin();
+    static_assert(!noexcept(many.addShape(&a)), "adding allocates");
+    static_assert(noexcept(ListShapes()));
+    static_assert(noexcept(many.begin()));
+    static_assert(noexcept(many.end()));
+    static_assert(noexcept(ListShapes::Iterator(many, nullptr)));
+    static_assert(std::is_nothrow_copy_constructible_v<ListShapes::Iterator>);
+    static_assert(noexcept(it = many.end()));
+    static_assert(noexcept(it == many.end()));
+    static_assert(noexcept(it != many.end()));
+    static_assert(noexcept(*it));
+    static_assert(noexcept(++it));
+    static_assert(noexcept(it++));
+
+    free_store::failNextAllocation();
+    EXPECT_THROW(many.addShape(&a), std::bad_alloc);
+    EXPECT_FALSE(free_store::failurePending());
+    EXPECT_EQ(walk(many), (std::vector<Shape*>{&c, &b, &a}));
+    many.addShape(&b);
+    EXPECT_EQ(walk(many), (std::vector<Shape*>{&b, &c, &b, &a}));
+}
+
+TEST_F(ListShapesTest, AddingAllocatesOneNodeAndIteratorsNeverAllocate) {
+    const std::size_t beforeAdd = free_store::allocations();
+    many.addShape(&a);
+    EXPECT_EQ(free_store::allocations(), beforeAdd + 1);
+
+    const std::size_t beforeWalk = free_store::allocations();
+    std::size_t steps = 0;
+    std::size_t shapesSeen = 0;
+    std::size_t assignedToEnd = 0;
+    // cppcheck-suppress postfixOperator ; the postfix increment must not allocate either
+    for (ListShapes::Iterator it = many.begin(); it != many.end(); it++) {
+        ListShapes::Iterator copy(it);
+        shapesSeen += *copy != nullptr ? 1U : 0U;
+        copy = many.end();
+        assignedToEnd += copy == many.end() ? 1U : 0U;
+        ++steps;
+    }
+    EXPECT_EQ(steps, 4U);
+    EXPECT_EQ(shapesSeen, 4U);
+    EXPECT_EQ(assignedToEnd, 4U);
+    EXPECT_EQ(free_store::allocations(), beforeWalk);
+}
+
+} // namespace

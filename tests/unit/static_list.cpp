@@ -1,0 +1,3 @@
+#include "tests/unit/static_list.h"
+
+ListShapes staticList;
