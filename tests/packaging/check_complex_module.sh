@@ -18,7 +18,7 @@ sanitizer_typeinfo() {
     local type word
     type=$(sed -nE 's/^typeinfo (name )?for (.*\)( noexcept)?)$/\2/p' <<<"$1")
     [ -n "$type" ] || return 1
-    for word in $(grep -oE '[A-Za-z_][A-Za-z0-9_]*(::[A-Za-z_][A-Za-z0-9_]*)*' <<<"$type"); do
+    for word in $(grep -oE '[[:alpha:]_][[:alnum:]_]*(::[[:alpha:]_][[:alnum:]_]*)*' <<<"$type"); do
         case $word in
             std::* | void | bool | char | wchar_t | char8_t | char16_t | char32_t | signed | unsigned | short | int | \
                 long | float | double | const | volatile | noexcept) ;;

@@ -32,7 +32,7 @@ if [ -d "$scratch/installed" ] && [ -n "$(find "$scratch/installed" -type f)" ];
     fail "the parent's install brings files of the part (above)"
 fi
 
-build_type=$(sed -nE 's/^CMAKE_BUILD_TYPE:[A-Z]+=//p' "$build/CMakeCache.txt")
+build_type=$(sed -nE 's/^CMAKE_BUILD_TYPE:[^=]*=//p' "$build/CMakeCache.txt")
 [ -z "$build_type" ] || fail "the part set the parent's build type to $build_type"
 if grep -E '^(GTest_DIR|benchmark_DIR|OBJECTDEMOS_(STRACE|VALGRIND|PRLIMIT))[:=]' "$build/CMakeCache.txt"; then
     fail "the part looked for test tools in the parent (above)"

@@ -25,7 +25,7 @@ configure_scratch "$source_dir" "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TEST
 cache=$build/CMakeCache.txt
 # Prints the value of a cache entry of the scratch build.
 cached() {
-    sed -nE "s/^$1:[A-Z]+=//p" "$cache"
+    sed -nE "s/^$1:[^=]*=//p" "$cache"
 }
 
 mapfile -t lines < <(sed -nE 's/^ *"command": "(.*)",?$/\1/p' "$build/compile_commands.json")
@@ -63,7 +63,7 @@ fi
 
 registered=$(cd "$build" && ctest -N | grep -E '^ *Test +#' || true)
 [ -z "$registered" ] || fail "$(printf 'with -DBUILD_TESTING=OFF, tests are still registered:\n%s' "$registered")"
-if grep -E '^(GTest_DIR|GTEST_[A-Z_]+|OBJECTDEMOS_(STRACE|VALGRIND|PRLIMIT|PKG_CONFIG|DWARF_READELF))[:=]' "$cache"; then
+if grep -E '^(GTest_DIR|GTEST_[[:upper:]_]+|OBJECTDEMOS_(STRACE|VALGRIND|PRLIMIT|PKG_CONFIG|DWARF_READELF))[:=]' "$cache"; then
     fail "with -DBUILD_TESTING=OFF, the configure looked for test tools (above)"
 fi
 
