@@ -1,8 +1,8 @@
 #include "shapes/circle.h"
 #include "shapes/rect.h"
 #include "shapes/triangle.h"
-#include "tests/flush_recorder.h"
 #include "support/free_store.h"
+#include "tests/flush_recorder.h"
 #include <shapes/listshapes.h>
 #include <shapes/shape.h>
 
