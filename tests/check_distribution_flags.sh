@@ -12,6 +12,7 @@ set -euo pipefail
 source_dir=$1 mode=$2 compiler_id=$3
 shift 3
 tests=$(dirname "${BASH_SOURCE[0]}")
+# shellcheck source=checks.sh
 source "$tests/checks.sh"
 
 settings=(-DCMAKE_BUILD_TYPE=Release -DOBJECTDEMOS_BUILD_TESTS=OFF -DOBJECTDEMOS_BUILD_BENCHMARKS=OFF

@@ -5,6 +5,7 @@
 # Usage: check_package.sh TESTS_DIR [LINK_FLAGS]
 set -euo pipefail
 tests=$1 link_flags=${2:-}
+# shellcheck source=checks.sh
 source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
 install_build ObjectDemos_Development
 moved=$scratch/moved/prefix

@@ -7,6 +7,7 @@
 # Usage: check_reproducible_install.sh SOURCE_DIR
 set -euo pipefail
 source_dir=$1
+# shellcheck source=checks.sh
 source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
 
 for copy in first second-copy; do

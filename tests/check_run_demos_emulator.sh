@@ -4,6 +4,7 @@
 # Usage: check_run_demos_emulator.sh SOURCE_DIR
 set -euo pipefail
 source_dir=$1
+# shellcheck source=checks.sh
 source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
 
 emulator=$scratch/emulator

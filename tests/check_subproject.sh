@@ -6,6 +6,7 @@
 # Usage: check_subproject.sh SOURCE_DIR add_subdirectory|FetchContent
 set -euo pipefail
 source_dir=$1 way=$2
+# shellcheck source=checks.sh
 source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
 build=$scratch/build
 configure_scratch "$source_dir/tests/parent" "$build" -DOBJECTDEMOS_SOURCE_DIR="$source_dir" -DOBJECTDEMOS_WAY="$way" \

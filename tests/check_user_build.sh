@@ -16,6 +16,7 @@
 set -euo pipefail
 source_dir=$1 version=$2 pkg_config=$3
 tests=$(dirname "${BASH_SOURCE[0]}")
+# shellcheck source=checks.sh
 source "$tests/checks.sh"
 
 build=$scratch/build

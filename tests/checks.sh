@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared by the check scripts: a scratch directory of the script's own, removed at exit, under the
 # folder of its test in the build (OBJECTDEMOS_SCRATCH), where the tools it runs keep their temporary
 # files too; installs of the build made there; the tools and the generator that the build found;
@@ -22,7 +23,9 @@ install_build() {
     cmake --install "${OBJECTDEMOS_BUILD_DIR:?no build given}" --prefix "$prefix" \
         ${OBJECTDEMOS_CONFIG:+--config "$OBJECTDEMOS_CONFIG"} ${1:+--component "$1"} >"$scratch/log" 2>&1 ||
         { cat "$scratch/log"; echo "FAIL: the build cannot be installed"; exit 1; }
+    # shellcheck disable=SC2034 # read by the scripts that source this file
     libdir=$prefix/${OBJECTDEMOS_LIBDIR:?no libdir given}
+    # shellcheck disable=SC2034
     includedir=$prefix/${OBJECTDEMOS_INCLUDEDIR:?no includedir given}
     # Programs built against the install suppress the list's leaks with the installed suppression
     # file, as a consumer does, where the test names it (relative to the prefix).
