@@ -68,13 +68,32 @@ configure_scratch() {
         { cat "$scratch/log"; exit 1; }
 }
 
-# Builds a project configured by configure_scratch in the configuration under test, all of it or
-# the targets given: build_scratch BUILD_DIR [TARGET...]
-build_scratch() {
-    local build=$1
-    shift
-    cmake --build "$build" ${OBJECTDEMOS_CONFIG:+--config "$OBJECTDEMOS_CONFIG"} ${1:+--target "$@"} >"$scratch/log" 2>&1 ||
-        { cat "$scratch/log"; exit 1; }
+# Configures a project under the scratch directory as configure_scratch does, with the ARGS, and
+# builds it, all of it or each TARGET given, through ctest --build-and-test; then runs the COMMAND
+# after --test-command, if any, in BUILD_DIR. A generator of several configurations builds the one
+# under test, which ctest also gives the configure as CMAKE_BUILD_TYPE; others get no build type
+# but the one in ARGS. The output is kept in the scratch directory's log, and shown on failure.
+# Usage: build_and_test SOURCE_DIR BUILD_DIR [--target TARGET]... [ARGS...] [--test-command COMMAND...]
+build_and_test() {
+    local source=$1 build=$2 targets=() args=()
+    shift 2
+    while [ "$#" -ne 0 ] && [ "$1" != --test-command ]; do
+        if [ "$1" = --target ]; then
+            targets+=(--build-target "$2")
+            shift 2
+        else
+            args+=("$1")
+            shift
+        fi
+    done
+    local config=
+    [ "${OBJECTDEMOS_MULTI_CONFIG:?no kind of generator given}" != ON ] || config=${OBJECTDEMOS_CONFIG:?no configuration given}
+    ctest --build-and-test "$source" "$build" --build-generator "${OBJECTDEMOS_GENERATOR:?no generator given}" \
+        ${OBJECTDEMOS_MAKE_PROGRAM:+--build-makeprogram "$OBJECTDEMOS_MAKE_PROGRAM"} ${config:+--build-config "$config"} \
+        --build-noclean "${targets[@]}" \
+        --build-options -DCMAKE_CXX_COMPILER="${OBJECTDEMOS_CXX:?no compiler given}" \
+        -DCMAKE_RUNTIME_OUTPUT_DIRECTORY="\$<1:$build/bin>" "${args[@]}" "$@" >"$scratch/log" 2>&1 ||
+        { cat "$scratch/log"; echo "FAIL: ctest --build-and-test of $source failed (above)"; exit 1; }
 }
 
 # Ends the script as a skipped test, saying why, unless strace can trace a program here: some
