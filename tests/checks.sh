@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared by the check scripts: a scratch directory of the script's own, removed at exit, under the
 # folder of its test in the build (OBJECTDEMOS_SCRATCH), where the tools it runs keep their temporary
 # files too; installs of the build made there; the tools and the generator that the build found;
@@ -22,7 +23,9 @@ install_build() {
     cmake --install "${OBJECTDEMOS_BUILD_DIR:?no build given}" --prefix "$prefix" \
         ${OBJECTDEMOS_CONFIG:+--config "$OBJECTDEMOS_CONFIG"} ${1:+--component "$1"} >"$scratch/log" 2>&1 ||
         { cat "$scratch/log"; echo "FAIL: the build cannot be installed"; exit 1; }
+    # shellcheck disable=SC2034 # read by the scripts that source this file
     libdir=$prefix/${OBJECTDEMOS_LIBDIR:?no libdir given}
+    # shellcheck disable=SC2034
     includedir=$prefix/${OBJECTDEMOS_INCLUDEDIR:?no includedir given}
     # Programs built against the install suppress the list's leaks with the installed suppression
     # file, as a consumer does, where the test names it (relative to the prefix).
@@ -65,13 +68,32 @@ configure_scratch() {
         { cat "$scratch/log"; exit 1; }
 }
 
-# Builds a project configured by configure_scratch in the configuration under test, all of it or
-# the targets given: build_scratch BUILD_DIR [TARGET...]
-build_scratch() {
-    local build=$1
-    shift
-    cmake --build "$build" ${OBJECTDEMOS_CONFIG:+--config "$OBJECTDEMOS_CONFIG"} ${1:+--target "$@"} >"$scratch/log" 2>&1 ||
-        { cat "$scratch/log"; exit 1; }
+# Configures a project under the scratch directory as configure_scratch does, with the ARGS, and
+# builds it, all of it or each TARGET given, through ctest --build-and-test; then runs the COMMAND
+# after --test-command, if any, in BUILD_DIR. A generator of several configurations builds the one
+# under test, which ctest also gives the configure as CMAKE_BUILD_TYPE; others get no build type
+# but the one in ARGS. The output is kept in the scratch directory's log, and shown on failure.
+# Usage: build_and_test SOURCE_DIR BUILD_DIR [--target TARGET]... [ARGS...] [--test-command COMMAND...]
+build_and_test() {
+    local source=$1 build=$2 targets=() args=()
+    shift 2
+    while [ "$#" -ne 0 ] && [ "$1" != --test-command ]; do
+        if [ "$1" = --target ]; then
+            targets+=(--build-target "$2")
+            shift 2
+        else
+            args+=("$1")
+            shift
+        fi
+    done
+    local config=
+    [ "${OBJECTDEMOS_MULTI_CONFIG:?no kind of generator given}" != ON ] || config=${OBJECTDEMOS_CONFIG:?no configuration given}
+    ctest --build-and-test "$source" "$build" --build-generator "${OBJECTDEMOS_GENERATOR:?no generator given}" \
+        ${OBJECTDEMOS_MAKE_PROGRAM:+--build-makeprogram "$OBJECTDEMOS_MAKE_PROGRAM"} ${config:+--build-config "$config"} \
+        --build-noclean "${targets[@]}" \
+        --build-options -DCMAKE_CXX_COMPILER="${OBJECTDEMOS_CXX:?no compiler given}" \
+        -DCMAKE_RUNTIME_OUTPUT_DIRECTORY="\$<1:$build/bin>" "${args[@]}" "$@" >"$scratch/log" 2>&1 ||
+        { cat "$scratch/log"; echo "FAIL: ctest --build-and-test of $source failed (above)"; exit 1; }
 }
 
 # Ends the script as a skipped test, saying why, unless strace can trace a program here: some

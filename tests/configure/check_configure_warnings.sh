@@ -5,6 +5,7 @@
 set -euo pipefail
 source_dir=$1
 shift
+# shellcheck source=../checks.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../checks.sh"
 
 configure_scratch "$source_dir" "$scratch/build" --warn-uninitialized "$@"

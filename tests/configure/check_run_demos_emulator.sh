@@ -4,6 +4,7 @@
 # Usage: check_run_demos_emulator.sh SOURCE_DIR
 set -euo pipefail
 source_dir=$1
+# shellcheck source=../checks.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../checks.sh"
 
 emulator=$scratch/emulator
@@ -15,9 +16,8 @@ exec "$@"
 SCRIPT
 chmod +x "$emulator"
 build=$scratch/build
-configure_scratch "$source_dir" "$build" -DCMAKE_CROSSCOMPILING_EMULATOR="$emulator" \
+build_and_test "$source_dir" "$build" --target run-demos -DCMAKE_CROSSCOMPILING_EMULATOR="$emulator" \
     -DOBJECTDEMOS_BUILD_TESTS=OFF -DOBJECTDEMOS_BUILD_BENCHMARKS=OFF
-build_scratch "$build" run-demos
 ran=$(cat "$scratch/ran" 2>/dev/null || true)
 want='shapes-demo
 counter-demo

@@ -7,6 +7,7 @@
 set -euo pipefail
 probe=$1
 shift
+# shellcheck source=../checks.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../checks.sh"
 
 wanted=OFF

@@ -56,6 +56,7 @@
 set -euo pipefail
 page=$1 source_dir=$2
 shift 2
+# shellcheck source=../checks.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../checks.sh"
 
 # The page is read in the C locale, whatever the caller's: a letter range like [a-z] holds the

@@ -6,6 +6,7 @@
 # Usage: check_harness.sh
 set -euo pipefail
 tests=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+# shellcheck source=../checks.sh
 source "$tests/checks.sh"
 
 printf 'first\nsecond\n' >"$scratch/expected"

@@ -5,6 +5,7 @@
 # plain link by CXX and compares what the program prints.
 # Usage: check_complex_module.sh [COMPLEX_SOURCE EXPECTED_OUTPUT CXX [FLAGS...]]
 set -euo pipefail
+# shellcheck source=../checks.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../checks.sh"
 install_build ObjectDemos_Development
 object=$libdir/complex-demo.o

@@ -12,6 +12,7 @@ set -euo pipefail
 source_dir=$1 mode=$2 compiler_id=$3
 shift 3
 tests=$(dirname "${BASH_SOURCE[0]}")
+# shellcheck source=../checks.sh
 source "$tests/../checks.sh"
 
 settings=(-DCMAKE_BUILD_TYPE=Release -DOBJECTDEMOS_BUILD_TESTS=OFF -DOBJECTDEMOS_BUILD_BENCHMARKS=OFF
@@ -24,9 +25,8 @@ case $mode in
     *) echo "unknown mode: $mode" >&2; exit 2 ;;
 esac
 build=$scratch/build
-configure_scratch "$source_dir" "$build" "${settings[@]}"
 # The objects, their headers and their packages alone: the programs play no part in what is checked.
-build_scratch "$build" objectdemos_shape_list objectdemos_complex_demo
+build_and_test "$source_dir" "$build" --target objectdemos_shape_list --target objectdemos_complex_demo "${settings[@]}"
 unset CXXFLAGS
 # This build is the one under test here, and in the module checks, which install it themselves.
 export OBJECTDEMOS_BUILD_DIR=$build

@@ -5,6 +5,7 @@
 # Usage: check_installed_headers.sh CXX
 set -euo pipefail
 cxx=$1
+# shellcheck source=../checks.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../checks.sh"
 install_build ObjectDemos_Development
 

@@ -6,6 +6,7 @@
 # Usage: check_package_lookup.sh PACKAGING_DIR BUILD_DIR
 set -euo pipefail
 tests=$1 build_tree=$2
+# shellcheck source=../checks.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../checks.sh"
 install_build ObjectDemos_Development
 

@@ -8,6 +8,7 @@ set -euo pipefail
 source_dir=$1 pkg_config=$2 cxx=$3
 shift 3
 tests=$(dirname "${BASH_SOURCE[0]}")
+# shellcheck source=../checks.sh
 source "$tests/../checks.sh"
 install_build ObjectDemos_Development
 libdir=$OBJECTDEMOS_LIBDIR includedir=$OBJECTDEMOS_INCLUDEDIR

@@ -7,6 +7,7 @@
 # Usage: check_reproducible_install.sh SOURCE_DIR
 set -euo pipefail
 source_dir=$1
+# shellcheck source=../checks.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../checks.sh"
 
 for copy in first second-copy; do
@@ -16,9 +17,9 @@ for copy in first second-copy; do
     find "$source_dir" -mindepth 1 -maxdepth 1 ! -name 'build' ! -name 'build-*' ! -name '.git' \
         -exec cp -a {} "$src/" \;
     build=$src/obj-x86_64-linux-gnu
-    CXXFLAGS="-ffile-prefix-map=$src=." configure_scratch "$src" "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    CXXFLAGS="-ffile-prefix-map=$src=." build_and_test "$src" "$build" \
+        --target objectdemos_shape_list --target objectdemos_complex_demo -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DOBJECTDEMOS_BUILD_TESTS=OFF -DOBJECTDEMOS_BUILD_BENCHMARKS=OFF -DCMAKE_INSTALL_LIBDIR="$OBJECTDEMOS_LIBDIR"
-    build_scratch "$build" objectdemos_shape_list objectdemos_complex_demo
     cmake --install "$build" --prefix "$scratch/$copy/prefix" --component ObjectDemos_Development \
         ${OBJECTDEMOS_CONFIG:+--config "$OBJECTDEMOS_CONFIG"} >"$scratch/log" 2>&1 || { cat "$scratch/log"; exit 1; }
 done

@@ -7,6 +7,7 @@
 set -euo pipefail
 consumer=$1 cxx=$2
 shift 2
+# shellcheck source=../checks.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../checks.sh"
 install_build ObjectDemos_Development
 object=$libdir/shape-list.o

@@ -1,16 +1,17 @@
 #!/usr/bin/env bash
-# Configures, builds and runs a parent project that brings ObjectDemos in as a part, through
-# add_subdirectory or FetchContent, and checks that the part adds nothing of its own to the parent's
-# tests, install and cache: no test, no installed file, no build type, no test tool looked up; and
-# that it compiles with no -Werror, which only the parent may ask for.
+# Configures, builds and tests, through ctest --build-and-test, a parent project that brings
+# ObjectDemos in as a part, through add_subdirectory or FetchContent, and checks that the part adds
+# nothing of its own to the parent's tests, install and cache: no test, no installed file, no build
+# type, no test tool looked up; and that it compiles with no -Werror, which only the parent may ask for.
 # Usage: check_subproject.sh SOURCE_DIR add_subdirectory|FetchContent
 set -euo pipefail
 source_dir=$1 way=$2
+# shellcheck source=../checks.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../checks.sh"
 build=$scratch/build
-configure_scratch "$source_dir/tests/packaging/parent" "$build" -DOBJECTDEMOS_SOURCE_DIR="$source_dir" -DOBJECTDEMOS_WAY="$way" \
-    -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
-build_scratch "$build"
+# The parent's own test, which walks the part's list, must pass.
+build_and_test "$source_dir/tests/packaging/parent" "$build" -DOBJECTDEMOS_SOURCE_DIR="$source_dir" -DOBJECTDEMOS_WAY="$way" \
+    -DCMAKE_EXPORT_COMPILE_COMMANDS=ON --test-command ctest ${OBJECTDEMOS_CONFIG:+-C "$OBJECTDEMOS_CONFIG"} --output-on-failure
 if ! grep -q '"command": ' "$build/compile_commands.json"; then
     fail "the parent's compile_commands.json holds no compile line"
 elif grep -E '"command": .* -Werror( |")' "$build/compile_commands.json"; then
@@ -18,12 +19,7 @@ elif grep -E '"command": .* -Werror( |")' "$build/compile_commands.json"; then
 fi
 
 tests=$(cd "$build" && ctest -N ${OBJECTDEMOS_CONFIG:+-C "$OBJECTDEMOS_CONFIG"} | sed -nE 's/^ *Test +#[0-9]+: //p')
-if [ "$tests" != "parent.list-walker" ]; then
-    fail "$(printf 'the parent lists tests besides its own:\n%s' "$tests")"
-elif ! (cd "$build" && ctest ${OBJECTDEMOS_CONFIG:+-C "$OBJECTDEMOS_CONFIG"} >"$scratch/log"); then
-    cat "$scratch/log"
-    fail "the parent's test failed"
-fi
+[ "$tests" = "parent.list-walker" ] || fail "$(printf 'the parent lists tests besides its own:\n%s' "$tests")"
 check_prints "$source_dir/tests/programs/expected/complex-demo.txt" complex-app "$build/bin/complex-app"
 
 cmake --install "$build" --prefix "$scratch/installed" ${OBJECTDEMOS_CONFIG:+--config "$OBJECTDEMOS_CONFIG"} >"$scratch/log"
@@ -32,8 +28,12 @@ if [ -d "$scratch/installed" ] && [ -n "$(find "$scratch/installed" -type f)" ];
     fail "the parent's install brings files of the part (above)"
 fi
 
+# The parent's build type is the one ctest gave it: none, or where the generator has several
+# configurations, the one it builds.
 build_type=$(sed -nE 's/^CMAKE_BUILD_TYPE:[^=]*=//p' "$build/CMakeCache.txt")
-[ -z "$build_type" ] || fail "the part set the parent's build type to $build_type"
+given=
+[ "$OBJECTDEMOS_MULTI_CONFIG" != ON ] || given=$OBJECTDEMOS_CONFIG
+[ "$build_type" = "$given" ] || fail "the part set the parent's build type to '$build_type'"
 if grep -E '^(GTest_DIR|benchmark_DIR|OBJECTDEMOS_(STRACE|VALGRIND|PRLIMIT))[:=]' "$build/CMakeCache.txt"; then
     fail "the part looked for test tools in the parent (above)"
 fi

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Builds this source tree as a user does, in a scratch folder: a top-level configure with the
-# user's own choices and nothing of the presets (a Release build type, -DBUILD_TESTING=OFF, the
-# benchmarks off and an absolute include directory), then run-demos and an install of each
-# component. Checks what the user gets:
+# Builds this source tree as a user does, in a scratch folder, through ctest --build-and-test: a
+# top-level configure with the user's own choices and nothing of the presets (a Release build type,
+# -DBUILD_TESTING=OFF, the benchmarks off and an absolute include directory) and a build; then
+# run-demos and an install of each component. Checks what the user gets:
 # - every compile line has the Release flags (where the generator has a build type at all),
 #   strict ISO C++ (-std=c++17, not gnu++17) and no -Werror;
 # - no test is registered and no test tool is looked up;
@@ -16,11 +16,12 @@
 set -euo pipefail
 source_dir=$1 version=$2 pkg_config=$3
 tests=$(dirname "${BASH_SOURCE[0]}")
+# shellcheck source=../checks.sh
 source "$tests/../checks.sh"
 
 build=$scratch/build
 headers=$scratch/headers
-configure_scratch "$source_dir" "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+build_and_test "$source_dir" "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
     -DOBJECTDEMOS_BUILD_BENCHMARKS=OFF -DCMAKE_INSTALL_INCLUDEDIR="$headers"
 cache=$build/CMakeCache.txt
 # Prints the value of a cache entry of the scratch build.
@@ -67,7 +68,6 @@ if grep -E '^(GTest_DIR|GTEST_[[:upper:]_]+|OBJECTDEMOS_(STRACE|VALGRIND|PRLIMIT
     fail "with -DBUILD_TESTING=OFF, the configure looked for test tools (above)"
 fi
 
-build_scratch "$build"
 demos=(shapes-demo counter-demo singleton-demo complex-demo)
 want=
 for demo in "${demos[@]}"; do

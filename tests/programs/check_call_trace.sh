@@ -4,6 +4,7 @@
 # Usage: check_call_trace.sh PROGRAM EXPECTED_TRACE EXPECTED_OUTPUT
 set -euo pipefail
 program=$1 expected_trace=$2 expected_output=$3
+# shellcheck source=../checks.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../checks.sh"
 status=0
 "$program" >"$scratch/out" 2>"$scratch/trace" || status=$?

@@ -9,6 +9,7 @@
 #   three lines written together at exit.
 set -euo pipefail
 program=$1 expected=$2 writes=$3
+# shellcheck source=../checks.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../checks.sh"
 require_ptrace "counting the write(2) calls of $(basename "$program")"
 

@@ -3,6 +3,7 @@
 # Usage: check_memcheck.sh VALGRIND PROGRAM
 set -euo pipefail
 valgrind=$1 program=$2
+# shellcheck source=../checks.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../checks.sh"
 status=0
 "$valgrind" --error-exitcode=99 --leak-check=full --show-leak-kinds=all --errors-for-leak-kinds=all -q \

@@ -4,6 +4,7 @@
 # Usage: check_program.sh PROGRAM EXPECTED_OUTPUT
 set -euo pipefail
 program=$1 expected=$2
+# shellcheck source=../checks.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../checks.sh"
 
 # Checks one captured run: its status, stderr and stdout.

@@ -5,6 +5,7 @@
 # Usage: check_stream_failure.sh PROGRAM NAME EXPECTED_OUTPUT
 set -euo pipefail
 program=$1 name=$2 expected=$3
+# shellcheck source=../checks.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../checks.sh"
 
 status=0

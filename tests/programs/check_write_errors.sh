@@ -6,6 +6,7 @@
 # Usage: check_write_errors.sh PROGRAM NAME EXPECTED_OUTPUT [EXIT_ONLY_LIMIT]
 set -euo pipefail
 program=$1 name=$2 expected=$3 limit=${4:-}
+# shellcheck source=../checks.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../checks.sh"
 
 # Compares a run's status and standard error with what is expected.

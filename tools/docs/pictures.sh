@@ -42,7 +42,9 @@ if [ "${#missing[@]}" -ne 0 ]; then
     exit 1
 fi
 python3() {
-    "$OBJECTDEMOS_PYTHON" "$tools/$@"
+    local script=$1
+    shift
+    "$OBJECTDEMOS_PYTHON" "$tools/$script" "$@"
 }
 
 mkdir -p "$base"
