@@ -39,8 +39,10 @@ set(OBJECTDEMOS_TOOL_ENV
 # Each run of it works in a scratch folder of its own under the calling folder's build folder,
 # whatever TMPDIR says. A script that cannot check what it is for here (no ptrace, no
 # pseudo-terminal) says why and ends with status 77, or SKIP_RETURN_CODE, and the test is skipped.
+# REBUILD labels a test that builds this tree again, or a project that holds it, in its scratch
+# folder: the costly ones, which a quick run can leave out with ctest -LE rebuild.
 function(objectdemos_add_script_test name)
-    cmake_parse_arguments(ARG "" "SKIP_RETURN_CODE" "COMMAND;ENVIRONMENT" ${ARGN})
+    cmake_parse_arguments(ARG "REBUILD" "SKIP_RETURN_CODE" "COMMAND;ENVIRONMENT" ${ARGN})
     if(NOT DEFINED ARG_SKIP_RETURN_CODE)
         set(ARG_SKIP_RETURN_CODE 77)
     endif()
@@ -49,6 +51,9 @@ function(objectdemos_add_script_test name)
     set(environment ${OBJECTDEMOS_TOOL_ENV} ${script_environment}
         "OBJECTDEMOS_SCRATCH=${CMAKE_CURRENT_BINARY_DIR}/scratch" ${ARG_ENVIRONMENT})
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment}" SKIP_RETURN_CODE ${ARG_SKIP_RETURN_CODE})
+    if(ARG_REBUILD)
+        set_property(TEST ${name} APPEND PROPERTY LABELS rebuild)
+    endif()
 endfunction()
 
 # Sets OUT to the Debian package that brings FILE, as tools/requirements.txt lists it; a FILE that

@@ -6,7 +6,8 @@
 # - every compile line has the Release flags (where the generator has a build type at all),
 #   strict ISO C++ (-std=c++17, not gnu++17) and no -Werror;
 # - no test is registered and no test tool is looked up;
-# - run-demos runs all four programs, each after its name;
+# - run-demos runs all four programs, each after its name, and through the emulator that a cross
+#   build sets, where one is set;
 # - the Runtime component installs the four programs in the bindir and nothing else; the
 #   Development component the headers, both objects, the CMake package and the pkg-config files,
 #   and no program; a whole install is the two together;
@@ -141,4 +142,24 @@ for module in shape-list complex-demo; do
     [ "${flags[*]}" = "-I$headers" ] || fail "pkg-config --cflags $package gives '${flags[*]}', expected -I$headers"
 done
 
-finish_checks "a user's build keeps the user's choices, runs the four demos and installs each component whole"
+# Where a cross build sets an emulator, run-demos runs each program through it: the same build,
+# configured anew with an emulator that records what it is asked to run.
+emulator=$scratch/emulator
+cat >"$emulator" <<'SCRIPT'
+#!/bin/sh
+# Records the name of the program it is asked to run, then runs it.
+basename "$1" >>"${0%/*}/ran"
+exec "$@"
+SCRIPT
+chmod +x "$emulator"
+if ! cmake "$build" -DCMAKE_CROSSCOMPILING_EMULATOR="$emulator" >"$scratch/log" 2>&1 ||
+    ! cmake --build "$build" ${OBJECTDEMOS_CONFIG:+--config "$OBJECTDEMOS_CONFIG"} --target run-demos \
+        >"$scratch/run-demos" 2>&1; then
+    cat "$scratch/log" "$scratch/run-demos"
+    fail "run-demos through an emulator failed (above)"
+fi
+ran=$(cat "$scratch/ran" 2>/dev/null || true)
+[ "$ran" = "$(printf '%s\n' "${demos[@]}")" ] ||
+    fail "$(printf 'the emulator ran, in order:\n%s\nexpected the four demos, in order' "$ran")"
+
+finish_checks "a user's build keeps the user's choices, runs the four demos, through an emulator too, and installs each component whole"
