@@ -9,8 +9,10 @@ source_dir=$1 way=$2
 # shellcheck source=../checks.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../checks.sh"
 build=$scratch/build
-# The parent's own test, which walks the part's list, must pass.
-build_and_test "$source_dir/tests/packaging/parent" "$build" -DOBJECTDEMOS_SOURCE_DIR="$source_dir" -DOBJECTDEMOS_WAY="$way" \
+# The parent builds its own programs, which need no more of the part than its two modules, and
+# its own test, which walks the part's list, must pass.
+build_and_test "$source_dir/tests/packaging/parent" "$build" --target list-walker --target complex-app \
+    -DOBJECTDEMOS_SOURCE_DIR="$source_dir" -DOBJECTDEMOS_WAY="$way" \
     -DCMAKE_EXPORT_COMPILE_COMMANDS=ON --test-command ctest ${OBJECTDEMOS_CONFIG:+-C "$OBJECTDEMOS_CONFIG"} --output-on-failure
 if ! grep -q '"command": ' "$build/compile_commands.json"; then
     fail "the parent's compile_commands.json holds no compile line"
@@ -22,8 +24,12 @@ tests=$(cd "$build" && ctest -N ${OBJECTDEMOS_CONFIG:+-C "$OBJECTDEMOS_CONFIG"} 
 [ "$tests" = "parent.list-walker" ] || fail "$(printf 'the parent lists tests besides its own:\n%s' "$tests")"
 check_prints "$source_dir/tests/programs/expected/complex-demo.txt" complex-app "$build/bin/complex-app"
 
-cmake --install "$build" --prefix "$scratch/installed" ${OBJECTDEMOS_CONFIG:+--config "$OBJECTDEMOS_CONFIG"} >"$scratch/log"
-if [ -d "$scratch/installed" ] && [ -n "$(find "$scratch/installed" -type f)" ]; then
+# An install rule of the part would name files that the parent did not build, and fail.
+if ! cmake --install "$build" --prefix "$scratch/installed" ${OBJECTDEMOS_CONFIG:+--config "$OBJECTDEMOS_CONFIG"} \
+    >"$scratch/log" 2>&1; then
+    cat "$scratch/log"
+    fail "the parent's install fails on files of the part (above)"
+elif [ -d "$scratch/installed" ] && [ -n "$(find "$scratch/installed" -type f)" ]; then
     find "$scratch/installed" -type f
     fail "the parent's install brings files of the part (above)"
 fi
