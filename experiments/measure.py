@@ -552,6 +552,12 @@ def check_prose(page_text):
 
 def main(argv):
     mode = argv[1]
+    # A test keeps its scratch files, and those of the tools it runs, in the folder it is given.
+    scratch = os.environ.get("OBJECTDEMOS_SCRATCH")
+    if scratch:
+        os.makedirs(scratch, exist_ok=True)
+        os.environ["TMPDIR"] = scratch
+        tempfile.tempdir = None
     if mode == "prose":
         args = dict(item.split("=", 1) for item in argv[2:])
         with open(args["page"], encoding="utf-8") as f:
