@@ -10,6 +10,11 @@ find_program(OBJECTDEMOS_PKG_CONFIG pkg-config)
 # binutils' objdump, for the same reason.
 find_program(OBJECTDEMOS_DWARF_READELF readelf)
 find_program(OBJECTDEMOS_OBJDUMP objdump)
+# The experiments read every object a GCC or clang build writes with binutils' nm, and demangle
+# and run programs on a pseudo-terminal with these.
+find_program(OBJECTDEMOS_BINUTILS_NM nm)
+find_program(OBJECTDEMOS_CXXFILT c++filt)
+find_program(OBJECTDEMOS_SCRIPT script)
 find_program(OBJECTDEMOS_PYTHON3 python3)
 find_program(OBJECTDEMOS_DOT dot)
 find_program(OBJECTDEMOS_GDB gdb)
