@@ -14,5 +14,5 @@ status=0
 err=$(cat "$scratch/err")
 want="$name: write error: the output stream failed"
 [ "$err" = "$want" ] || fail "standard error was '$err', expected '$want'"
-diff "$expected" "$scratch/out" || fail "the output before the failure differs (diff above)"
+check_text "the output before the failure" "$expected" "" "$scratch/out" ""
 finish_checks "$program reports its failed output stream"
