@@ -96,12 +96,23 @@ build_and_test() {
         { cat "$scratch/log"; echo "FAIL: ctest --build-and-test of $source failed (above)"; exit 1; }
 }
 
-# Ends the script as a skipped test, saying why, unless strace can trace a program here: some
-# containers forbid ptrace. Usage: require_ptrace WHAT_NEEDS_IT
-require_ptrace() {
+# Prints, on one line, why strace cannot trace a program here (some containers forbid ptrace), or
+# nothing where it can.
+ptrace_refusal() {
     local why
     if ! why=$(strace -qq -e trace=none -o /dev/null true 2>&1); then
-        echo "SKIP: $1 needs ptrace, which is not allowed here; strace says: ${why//$'\n'/; }"
+        why=${why//$'\n'/; }
+        echo "${why:-strace failed and said nothing}"
+    fi
+}
+
+# Ends the script as a skipped test, saying why, unless strace can trace a program here.
+# Usage: require_ptrace WHAT_NEEDS_IT
+require_ptrace() {
+    local why
+    why=$(ptrace_refusal)
+    if [ -n "$why" ]; then
+        echo "SKIP: $1 needs ptrace, which is not allowed here; strace says: $why"
         exit "$skipped_status"
     fi
 }

@@ -135,9 +135,8 @@ check_output_block() {
 commands=0
 # Why the commands that trace a program or give it a terminal cannot run here, if they cannot.
 trace_reason=
-if ! why=$("$OBJECTDEMOS_STRACE" -qq -e trace=none -o /dev/null true 2>&1); then
-    trace_reason="strace cannot trace a program here, ptrace is not allowed (${why//$'\n'/; })"
-fi
+why=$(ptrace_refusal)
+[ -z "$why" ] || trace_reason="strace cannot trace a program here, ptrace is not allowed ($why)"
 terminal_reason=
 if ! why=$(script -qec true /dev/null </dev/null 2>&1 >/dev/null); then
     terminal_reason="script cannot open a pseudo-terminal here (${why//$'\n'/; })"
@@ -212,20 +211,37 @@ done <"$page"
 checked=$((outputs + commands))
 
 # Runs PROGRAM once, with standard output to a file and traced, and once on a pseudo-terminal,
-# keeping its output and the sizes of its writes to standard output; later calls reuse them.
+# keeping its output and the sizes of its writes to standard output; later calls reuse them. Where
+# ptrace is not allowed it keeps the output of an untraced run alone, and where no pseudo-terminal
+# can be had, no terminal's writes.
 measure_program() {
     local program=$1 dir=$scratch/measured/$1
     [ ! -d "$dir" ] || return 0
     mkdir "$dir"
     [ -e "$scratch/bin/$program" ] || return 1
+    if [ -n "$trace_reason" ]; then
+        (cd "$scratch/run" && in_caller_locale "$program" >"$dir/out" 2>/dev/null </dev/null) || true
+        return 0
+    fi
     (cd "$scratch/run" && in_caller_locale strace -qq -e trace=write -e signal=none -o "$dir/file.trace" \
         "$program" >"$dir/out" 2>/dev/null </dev/null) || true
-    (cd "$scratch/run" && in_caller_locale script -qc \
+    [ -z "$terminal_reason" ] && (cd "$scratch/run" && in_caller_locale script -qc \
         "strace -qq -e trace=write -e signal=none -o '$dir/tty.trace' '$program'" /dev/null >/dev/null 2>&1 </dev/null) || true
     local kind
     for kind in file tty; do
-        sed -nE 's/^write\(1, .*, ([0-9]+)\) += [0-9]+$/\1/p' "$dir/$kind.trace" >"$dir/$kind.writes"
+        [ ! -f "$dir/$kind.trace" ] ||
+            sed -nE 's/^write\(1, .*, ([0-9]+)\) += [0-9]+$/\1/p' "$dir/$kind.trace" >"$dir/$kind.writes"
     done
+}
+
+# Prints why the marker given cannot be measured here, if it counts write(2) calls that strace, or
+# a pseudo-terminal, cannot be had for; prints nothing otherwise.
+unmeasurable_here() {
+    if [[ $1 =~ ^measured:\ (writes\ of|(bytes|lines)\ of\ write\ ) ]] && [ -n "$trace_reason" ]; then
+        echo "$trace_reason"
+    elif [[ $1 =~ ^measured:\ writes\ .*\ on\ a\ terminal$ ]] && [ -n "$terminal_reason" ]; then
+        echo "$terminal_reason"
+    fi
 }
 
 # Prints the value that a marker's text names, or fails with the reason.
@@ -485,6 +501,10 @@ while IFS=$'\x1f' read -r kind first second third; do
         fi
         ;;
     number)
+        if [ -n "$(unmeasurable_here "$second")" ]; then
+            left_out=$((left_out + 1))
+            continue
+        fi
         numbers=$((numbers + 1))
         if ! actual=$(resolve_marker "$second"); then
             fail "the marker <!-- $second --> measures nothing"
@@ -525,7 +545,7 @@ checked=$((checked + quotes + numbers + orders + cites))
 
 if [ "$left_out" -ne 0 ] && [ "$failures" -eq 0 ]; then
     reasons=$trace_reason${trace_reason:+${terminal_reason:+; }}$terminal_reason
-    echo "SKIP: $left_out console block(s) of $(basename "$page") left out: $reasons." \
+    echo "SKIP: $left_out console block(s) and counts of write(2) calls of $(basename "$page") left out: $reasons." \
         "The rest of the page matches: $outputs output block(s), $commands command(s), $quotes quotation(s), $numbers measured number(s), $orders order(s) and $cites cited line(s)."
     exit "$skipped_status"
 fi
