@@ -1,13 +1,11 @@
 # The run-demos target builds every program and runs each one, printing its name first; through
 # CMAKE_CROSSCOMPILING_EMULATOR where one is set, as CTest runs the tests' programs.
-set(OBJECTDEMOS_DEMOS shapes-demo counter-demo singleton-demo complex-demo)
-
 set(_objectdemos_run_commands)
 set(_objectdemos_emulator "")
 if(DEFINED CMAKE_CROSSCOMPILING_EMULATOR)
     set(_objectdemos_emulator ${CMAKE_CROSSCOMPILING_EMULATOR})
 endif()
-foreach(demo IN LISTS OBJECTDEMOS_DEMOS)
+foreach(demo IN LISTS OBJECTDEMOS_PROGRAMS)
     list(APPEND _objectdemos_run_commands
         COMMAND ${CMAKE_COMMAND} -E echo "== ${demo}"
         COMMAND ${_objectdemos_emulator} $<TARGET_FILE:${demo}>)
