@@ -14,4 +14,5 @@ configure_package_config_file(cmake/ObjectDemosConfig.cmake.in
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/package/ObjectDemosConfigVersion.cmake
     COMPATIBILITY SameMajorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/package/ObjectDemosConfig.cmake ${PROJECT_BINARY_DIR}/package/ObjectDemosConfigVersion.cmake
-    DESTINATION ${OBJECTDEMOS_INSTALL_CMAKEDIR} COMPONENT ObjectDemos_Development)
+    DESTINATION ${OBJECTDEMOS_INSTALL_CMAKEDIR}
+    COMPONENT ObjectDemos_Development ${OBJECTDEMOS_INSTALL_EXCLUDE})

@@ -29,7 +29,7 @@ function(objectdemos_add_pkg_config module description)
     configure_file(${CMAKE_CURRENT_FUNCTION_LIST_DIR}/objectdemos-module.pc.in
         ${PROJECT_BINARY_DIR}/pkgconfig/objectdemos-${module}.pc @ONLY)
     install(FILES ${PROJECT_BINARY_DIR}/pkgconfig/objectdemos-${module}.pc DESTINATION ${OBJECTDEMOS_INSTALL_PKGCONFIGDIR}
-        COMPONENT ObjectDemos_Development)
+        COMPONENT ObjectDemos_Development ${OBJECTDEMOS_INSTALL_EXCLUDE})
 endfunction()
 
 objectdemos_add_pkg_config(shape-list "The ListShapes list of shape pointers and its iterator, as an object file")

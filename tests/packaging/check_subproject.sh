@@ -2,7 +2,9 @@
 # Configures, builds and tests, through ctest --build-and-test, a parent project that brings
 # ObjectDemos in as a part, through add_subdirectory or FetchContent, and checks that the part adds
 # nothing of its own to the parent's tests, install and cache: no test, no installed file, no build
-# type, no test tool looked up; and that it compiles with no -Werror, which only the parent may ask for.
+# type, no test tool looked up; that it compiles with no -Werror, which only the parent may ask for;
+# and that a parent which turns the part's tests on gives them the install of a component that
+# they read, and still installs no file of the part itself.
 # Usage: check_subproject.sh SOURCE_DIR add_subdirectory|FetchContent
 set -euo pipefail
 source_dir=$1 way=$2
@@ -43,4 +45,26 @@ given=
 if grep -E '^(GTest_DIR|benchmark_DIR|OBJECTDEMOS_(STRACE|VALGRIND|PRLIMIT))[:=]' "$build/CMakeCache.txt"; then
     fail "the part looked for test tools in the parent (above)"
 fi
-finish_checks "a parent builds ObjectDemos through $way and keeps its tests and cache its own"
+
+# A parent that turns the part's tests on gives them the install rules that they read, for an
+# install of one component alone; the parent's own install still brings no file of the part.
+if ! cmake "$build" -DOBJECTDEMOS_BUILD_TESTS=ON >"$scratch/log" 2>&1; then
+    cat "$scratch/log"
+    fail "the parent cannot turn the part's tests on (above)"
+else
+    rm -rf "$scratch/installed"
+    cmake --install "$build" --prefix "$scratch/installed" ${OBJECTDEMOS_CONFIG:+--config "$OBJECTDEMOS_CONFIG"} \
+        >"$scratch/log" 2>&1 || { cat "$scratch/log"; fail "with the part's tests on, the parent's install fails (above)"; }
+    if [ -d "$scratch/installed" ] && [ -n "$(find "$scratch/installed" -type f)" ]; then
+        find "$scratch/installed" -type f
+        fail "with the part's tests on, the parent's install brings files of the part (above)"
+    fi
+    cmake --install "$build" --prefix "$scratch/component" --component ObjectDemos_Development \
+        ${OBJECTDEMOS_CONFIG:+--config "$OBJECTDEMOS_CONFIG"} >"$scratch/log" 2>&1 ||
+        { cat "$scratch/log"; fail "with the part's tests on, its Development component cannot be installed (above)"; }
+    for file in share/ObjectDemos/shape-list.lsan.supp lib/shape-list.o lib/complex-demo.o \
+        lib/cmake/ObjectDemos/ObjectDemosConfig.cmake; do
+        [ -f "$scratch/component/$file" ] || fail "with the part's tests on, its Development component lacks $file"
+    done
+fi
+finish_checks "a parent builds ObjectDemos through $way and keeps its tests and cache its own, and the part's tests on"
