@@ -37,11 +37,10 @@ programs=(
 )
 for program in "${programs[@]}"; do
     IFS=: read -r module program_source expected_output <<<"$program"
-    flags=$("$pkg_config" --cflags --libs "objectdemos-$module") || { fail "pkg-config finds no objectdemos-$module"; continue; }
-    # shellcheck disable=SC2086 # the flags are words, as in a makefile's $(shell pkg-config ...)
-    check_flags "$module" $flags
-    # shellcheck disable=SC2086
-    "$cxx" -std=c++17 "$@" "$program_source" $flags -o "$scratch/$module-app"
+    output=$("$pkg_config" --cflags --libs "objectdemos-$module") || { fail "pkg-config finds no objectdemos-$module"; continue; }
+    shell_words flags "$output"
+    check_flags "$module" "${flags[@]}"
+    "$cxx" -std=c++17 "$@" "$program_source" "${flags[@]}" -o "$scratch/$module-app"
     check_prints "$expected_output" "the program linked from objectdemos-$module" "$scratch/$module-app"
 done
 finish_checks "pkg-config's flags build and run a program with each object module of a moved install"
