@@ -27,8 +27,12 @@ elseif(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     set(OBJECTDEMOS_CLANGXX ${CMAKE_CXX_COMPILER})
 endif()
 
-# The tools as every script test is given them.
+# The tools as every script test is given them, CMake's own among them: a script runs the cmake
+# and ctest that made the build, whatever PATH finds.
 set(OBJECTDEMOS_TOOL_ENV
+    "OBJECTDEMOS_CMAKE=${CMAKE_COMMAND}"
+    "OBJECTDEMOS_CTEST=${CMAKE_CTEST_COMMAND}"
+    "OBJECTDEMOS_SCRIPT=${OBJECTDEMOS_SCRIPT}"
     "OBJECTDEMOS_NM=${CMAKE_NM}"
     "OBJECTDEMOS_READELF=${CMAKE_READELF}"
     "OBJECTDEMOS_STRACE=${OBJECTDEMOS_STRACE}"

@@ -36,6 +36,16 @@ install_build() {
     fi
 }
 
+# Runs the cmake that made the build.
+cmake() {
+    "${OBJECTDEMOS_CMAKE:?no cmake given}" "$@"
+}
+
+# Runs the ctest that came with it.
+ctest() {
+    "${OBJECTDEMOS_CTEST:?no ctest given}" "$@"
+}
+
 # Runs the nm that the build found.
 nm() {
     "${OBJECTDEMOS_NM:?no nm given}" "$@"

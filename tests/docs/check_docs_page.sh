@@ -74,9 +74,8 @@ in_caller_locale() {
 }
 
 [ -x "${OBJECTDEMOS_STRACE:-}" ] || fail "strace is not installed, and checking the page needs it"
-for tool in script perl; do
-    command -v "$tool" >/dev/null 2>&1 || fail "$tool is not installed, and checking the page needs it"
-done
+[ -x "${OBJECTDEMOS_SCRIPT:-}" ] || fail "script is not installed, and checking the page needs it"
+command -v perl >/dev/null 2>&1 || fail "perl is not installed, and checking the page needs it"
 [ "$failures" -eq 0 ] || finish_checks ""
 [ -f "$page" ] || {
     fail "no page $page"
@@ -85,12 +84,14 @@ done
 
 grep -qF '](platform.md)' "$page" || fail "the page does not link to platform.md, which says where its facts hold"
 
-# The programs, found on PATH under the names the page uses, and the strace that the build found.
+# The programs, found on PATH under the names the page uses, and the strace and script that the
+# build found.
 mkdir "$scratch/bin" "$scratch/run" "$scratch/measured"
 for program in "$@"; do
     ln -s "$(realpath "$program")" "$scratch/bin/$(basename "$program")"
 done
 ln -s "$OBJECTDEMOS_STRACE" "$scratch/bin/strace"
+ln -s "$OBJECTDEMOS_SCRIPT" "$scratch/bin/script"
 export PATH="$scratch/bin:$PATH"
 # LeakSanitizer cannot work under ptrace, which strace and the page's traced commands use, so it
 # is off for every program this check runs; the programs' own tests look for leaks.
