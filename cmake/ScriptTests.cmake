@@ -67,6 +67,12 @@ function(objectdemos_add_script_test name)
     set(environment ${OBJECTDEMOS_TOOL_ENV} ${script_environment}
         "OBJECTDEMOS_SCRATCH=${CMAKE_CURRENT_BINARY_DIR}/scratch" ${ARG_ENVIRONMENT})
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment}" SKIP_RETURN_CODE ${ARG_SKIP_RETURN_CODE})
+    # The answer of a sanitized build's test run to whether leaks can be looked for here, but in
+    # the test that gives it.
+    get_property(leak_checks GLOBAL PROPERTY OBJECTDEMOS_LEAK_CHECK_PROPERTIES)
+    if(leak_checks AND NOT name STREQUAL "sanitizers.leak-checks")
+        set_tests_properties(${name} PROPERTIES ${leak_checks})
+    endif()
     if(ARG_REBUILD)
         set_property(TEST ${name} APPEND PROPERTY LABELS rebuild)
     endif()

@@ -28,11 +28,12 @@ install_build() {
     # shellcheck disable=SC2034
     includedir=$prefix/${OBJECTDEMOS_INCLUDEDIR:?no includedir given}
     # Programs built against the install suppress the list's leaks with the installed suppression
-    # file, as a consumer does, where the test names it (relative to the prefix).
+    # file, as a consumer does, where the test names it (relative to the prefix). A sanitizer
+    # reads a path in quotes whole, blanks and colons included.
     if [ -n "${OBJECTDEMOS_LSAN_SUPPRESSIONS:-}" ]; then
         [ -f "$prefix/$OBJECTDEMOS_LSAN_SUPPRESSIONS" ] ||
             { echo "FAIL: the install lacks $OBJECTDEMOS_LSAN_SUPPRESSIONS"; exit 1; }
-        export LSAN_OPTIONS="suppressions=$prefix/$OBJECTDEMOS_LSAN_SUPPRESSIONS:print_suppressions=0"
+        export LSAN_OPTIONS="suppressions='$prefix/$OBJECTDEMOS_LSAN_SUPPRESSIONS':print_suppressions=0"
     fi
 }
 
