@@ -107,13 +107,12 @@ build_and_test() {
         { cat "$scratch/log"; echo "FAIL: ctest --build-and-test of $source failed (above)"; exit 1; }
 }
 
-# Sets the array named first to the words of the text given as a shell reads the words of a command
-# line, split at blanks, with backslashes and quotes honoured and nothing expanded: the way a
-# makefile's $(shell pkg-config ...) reaches the compiler, whose escaped blanks and bytes outside
-# ASCII are then part of a path. Usage: shell_words ARRAY TEXT
+# Prints the words of the text given, each ended by a NUL byte, as a shell reads the words of a
+# command line: split at blanks, with backslashes and quotes honoured and nothing expanded; the way
+# a makefile's $(shell pkg-config ...) reaches the compiler, whose escaped blanks and bytes outside
+# ASCII are then part of a path. Usage: mapfile -d '' -t ARRAY < <(shell_words TEXT)
 shell_words() {
-    local -n shell_words_array=$1
-    mapfile -d '' -t shell_words_array < <(xargs -r printf '%s\0' <<<"$2")
+    xargs -r printf '%s\0' <<<"$1"
 }
 
 # Prints, on one line, why strace cannot trace a program here (some containers forbid ptrace), or

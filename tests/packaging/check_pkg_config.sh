@@ -38,7 +38,7 @@ programs=(
 for program in "${programs[@]}"; do
     IFS=: read -r module program_source expected_output <<<"$program"
     output=$("$pkg_config" --cflags --libs "objectdemos-$module") || { fail "pkg-config finds no objectdemos-$module"; continue; }
-    shell_words flags "$output"
+    mapfile -d '' -t flags < <(shell_words "$output")
     check_flags "$module" "${flags[@]}"
     "$cxx" -std=c++17 "$@" "$program_source" "${flags[@]}" -o "$scratch/$module-app"
     check_prints "$expected_output" "the program linked from objectdemos-$module" "$scratch/$module-app"

@@ -138,7 +138,7 @@ for module in shape-list complex-demo; do
     got=$("$pkg_config" --modversion "$package" 2>&1) || got="no package: $got"
     [ "$got" = "$version" ] || fail "pkg-config --modversion $package gives '$got', expected $version"
     "$pkg_config" --atleast-version="$version" "$package" || fail "pkg-config finds $package older than $version"
-    shell_words flags "$("$pkg_config" --cflags "$package" 2>&1 || true)"
+    mapfile -d '' -t flags < <(shell_words "$("$pkg_config" --cflags "$package" 2>&1 || true)")
     [ "${flags[*]}" = "-I$headers" ] || fail "pkg-config --cflags $package gives '${flags[*]}', expected -I$headers"
 done
 
