@@ -11,10 +11,11 @@ source_dir=$1 way=$2
 # shellcheck source=../checks.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../checks.sh"
 build=$scratch/build
-# The parent builds its own programs, which need no more of the part than its two modules, and
-# its own test, which walks the part's list, must pass.
+# The parent builds its own programs, which need no more of the part than its two modules, in the
+# C++14 it asks for, which the part's targets raise to C++17; and its own test, which walks the
+# part's list, must pass.
 build_and_test "$source_dir/tests/packaging/parent" "$build" --target list-walker --target complex-app \
-    -DOBJECTDEMOS_SOURCE_DIR="$source_dir" -DOBJECTDEMOS_WAY="$way" \
+    -DOBJECTDEMOS_SOURCE_DIR="$source_dir" -DOBJECTDEMOS_WAY="$way" -DCMAKE_CXX_STANDARD=14 \
     -DCMAKE_EXPORT_COMPILE_COMMANDS=ON --test-command ctest ${OBJECTDEMOS_CONFIG:+-C "$OBJECTDEMOS_CONFIG"} --output-on-failure
 if ! grep -q '"command": ' "$build/compile_commands.json"; then
     fail "the parent's compile_commands.json holds no compile line"
