@@ -3,6 +3,7 @@
 # top-level configure with the user's own choices and nothing of the presets (a Release build type,
 # -DBUILD_TESTING=OFF, the benchmarks off and an absolute include directory) and a build; then
 # run-demos and an install of each component. Checks what the user gets:
+# - it is built by the build's own compiler;
 # - every compile line has the Release flags (where the generator has a build type at all),
 #   strict ISO C++ (-std=c++17, not gnu++17) and no -Werror;
 # - no test is registered and no test tool is looked up;
@@ -29,6 +30,10 @@ cache=$build/CMakeCache.txt
 cached() {
     sed -nE "s/^$1:[^=]*=//p" "$cache"
 }
+
+compiler=$(cached CMAKE_CXX_COMPILER)
+[ "$(realpath -- "$compiler")" = "$(realpath -- "$OBJECTDEMOS_CXX")" ] ||
+    fail "the user's build uses the compiler $compiler, not the build's $OBJECTDEMOS_CXX"
 
 mapfile -t lines < <(sed -nE 's/^ *"command": "(.*)",?$/\1/p' "$build/compile_commands.json")
 [ "${#lines[@]}" -ne 0 ] || fail "compile_commands.json holds no compile line"
