@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks that the include directory of an install of the build's development files holds the
-# public headers and nothing else, and that each compiles on its own, included twice as a
-# consumer includes it (#include <shapes/shape.h>) against the install alone.
+# public headers and nothing else, that each compiles on its own, included twice as a consumer
+# includes it (#include <shapes/shape.h>) against the install alone, and that CXX warns of each
+# dropped result of the iterator's operators that carry [[nodiscard]].
 # Usage: check_installed_headers.sh CXX
 set -euo pipefail
 cxx=$1
@@ -26,4 +27,23 @@ while read -r header; do
         cat "$scratch/log"
     fi
 done <<<"$headers"
-finish_checks "every public header is installed and compiles on its own with $cxx"
+
+# Drops the result of each operator of the iterator that only answers a question, each called by
+# name on a line of its own, as a slip would: a compiler must warn of each such line, which ends in
+# the operator's name.
+cat >"$scratch/dropped.cpp" <<'CPP'
+#include <shapes/listshapes.h>
+
+void dropResults(ListShapes& list) {
+    const ListShapes::Iterator it = list.begin();
+    it.operator==(list.end()); // operator==
+    it.operator!=(list.end()); // operator!=
+    it.operator*();            // operator*
+}
+CPP
+"$cxx" -std=c++17 -Wunused-result -fsyntax-only -I"$includedir" "$scratch/dropped.cpp" >"$scratch/log" 2>&1 || true
+while IFS=: read -r line operator; do
+    grep -qE "dropped\.cpp:$line:[0-9]+: warning: .*\[-Wunused-result\]" "$scratch/log" ||
+        fail "$cxx does not warn of a dropped result of ListShapes::Iterator::$operator (line $line): it lost [[nodiscard]]"
+done < <(grep -nE '// operator' "$scratch/dropped.cpp" | sed -E 's|^([0-9]+):.*// (operator.*)$|\1:\2|')
+finish_checks "every public header is installed and compiles on its own with $cxx, and warns of a dropped result"
