@@ -2,7 +2,8 @@
 # Checks that the checks themselves fail on the faults they are there to catch: check_prints (the
 # helper that runs a linked program), check_program.sh and check_flushes.sh are given small
 # programs that print the expected two lines, or fail in one way each, and must pass or fail as
-# the table says; a failing output check must show its one diff.
+# the table says; a failing output check must show its one diff; and show_text, which shows a
+# failing output, must mark the end of each write at its very byte.
 # Usage: check_harness.sh
 set -euo pipefail
 tests=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -68,4 +69,20 @@ FAIL: stdout to a pipe: the same output as above'
 if [[ "$(<"$scratch/log")" != *"$want_diff"* ]]; then
     fail "$(printf 'check_program.sh does not show one diff of the wrong line:\n%s' "$(cat "$scratch/log")")"
 fi
-finish_checks "the checks pass the right program and fail each fault"
+
+# How show_text shows the two lines for each set of write(2) sizes: "<flush>" right after the last
+# byte of each write, "$" at each line's end. Each entry: the sizes, and the lines shown, | between.
+shown_cases=(
+    ":first\$|second\$"
+    "6 7:first\$ <flush>|second\$ <flush>"
+    "13:first\$|second\$ <flush>"
+    "3 10:fir <flush>|st\$|second\$ <flush>"
+    "5 1 7:first <flush>|\$ <flush>|second\$ <flush>"
+)
+for case in "${shown_cases[@]}"; do
+    sizes=${case%%:*} want=${case#*:}
+    # shellcheck disable=SC2086 # the sizes are words
+    shown=$(show_text "$scratch/expected" $sizes | paste -sd'|')
+    [ "$shown" = "$want" ] || fail "show_text with the writes '$sizes' shows '$shown', expected '$want'"
+done
+finish_checks "the checks pass the right program and fail each fault, and show where each write ends"
