@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Static checks: clang-format (no change needed), clang-tidy and cppcheck over every C++ source;
-# every shell script through shellcheck; the Python of tools/ and experiments/ through pyflakes.
+# every shell script through shellcheck; the Python of tools/, experiments/ and tests/ through pyflakes.
 # Usage: tools/lint.sh BUILD_DIR   (a configured build tree with compile_commands.json, built by clang++)
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
@@ -12,7 +12,7 @@ mapfile -t scripts < <({
     git ls-files '*.sh'
     git ls-files -z | xargs -0 awk 'FNR == 1 && /^#!.*[\/ ](ba)?sh$/ { print FILENAME } { nextfile }'
 } | LC_ALL=C sort -u)
-mapfile -t pythons < <(git ls-files 'tools/*.py' 'experiments/*.py')
+mapfile -t pythons < <(git ls-files 'tools/*.py' 'experiments/*.py' 'tests/*.py')
 jobs=$(nproc)
 
 echo "--- clang-format"
