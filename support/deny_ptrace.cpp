@@ -26,8 +26,8 @@ bool denyPtrace() {
     if (filter == nullptr) {
         return false;
     }
-    const bool loaded = seccomp_rule_add(filter, SCMP_ACT_ERRNO(EPERM), SCMP_SYS(ptrace), 0) == 0 &&
-                        seccomp_load(filter) == 0;
+    const bool loaded =
+        seccomp_rule_add(filter, SCMP_ACT_ERRNO(EPERM), SCMP_SYS(ptrace), 0) == 0 && seccomp_load(filter) == 0;
     seccomp_release(filter);
     return loaded;
 }

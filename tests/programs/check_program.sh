@@ -18,10 +18,14 @@ check_run() {
     check_text "$what" "$expected" "" "$scratch/out" ""
 }
 
-# Arguments, standard input and the environment make no difference; stdout is a file.
+# Arguments, standard input and the environment make no difference; stdout is a file. The
+# sanitizers' options are kept, each whole, whatever paths in quotes they hold.
+sanitizer_options=()
+for variable in ASAN_OPTIONS LSAN_OPTIONS; do
+    [ -z "${!variable:-}" ] || sanitizer_options+=("$variable=${!variable}")
+done
 status=0
-env -i PATH=/usr/bin:/bin HOME=/nonexistent LANG=de_DE.UTF-8 COLUMNS=3 OBJECTDEMOS=1 \
-    ${ASAN_OPTIONS:+ASAN_OPTIONS="$ASAN_OPTIONS"} ${LSAN_OPTIONS:+LSAN_OPTIONS="$LSAN_OPTIONS"} \
+env -i PATH=/usr/bin:/bin HOME=/nonexistent LANG=de_DE.UTF-8 COLUMNS=3 OBJECTDEMOS=1 "${sanitizer_options[@]}" \
     "$program" --help -x 42 "two words" <"$expected" >"$scratch/out" 2>"$scratch/err" || status=$?
 check_run "stdout to a file, with arguments" "$status"
 
