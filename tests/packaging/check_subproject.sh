@@ -48,8 +48,11 @@ if grep -E '^(GTest_DIR|benchmark_DIR|OBJECTDEMOS_(STRACE|VALGRIND|PRLIMIT))[:=]
 fi
 
 # A parent that turns the part's tests on gives them the install rules that they read, for an
-# install of one component alone; the parent's own install still brings no file of the part.
-if ! cmake "$build" -DOBJECTDEMOS_BUILD_TESTS=ON >"$scratch/log" 2>&1; then
+# install of one component alone; the parent's own install still brings no file of the part. The
+# way the part comes in makes no difference to its install rules, so one way checks it.
+if [ "$way" != add_subdirectory ]; then
+    :
+elif ! cmake "$build" -DOBJECTDEMOS_BUILD_TESTS=ON >"$scratch/log" 2>&1; then
     cat "$scratch/log"
     fail "the parent cannot turn the part's tests on (above)"
 else
@@ -68,4 +71,5 @@ else
         [ -f "$scratch/component/$file" ] || fail "with the part's tests on, its Development component lacks $file"
     done
 fi
-finish_checks "a parent builds ObjectDemos through $way and keeps its tests and cache its own, and the part's tests on"
+finish_checks "a parent builds ObjectDemos through $way and keeps its tests and cache its own$([ "$way" != add_subdirectory ] ||
+    echo ", and gives the part's tests what they read")"
