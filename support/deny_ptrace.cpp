@@ -20,10 +20,17 @@ constexpr int cannotRunStatus = 127;
 constexpr int cannotFilterStatus = 125;
 
 // Makes every later ptrace(2) call of this process and its children fail with EPERM; the filter
-// stays through exec. Returns whether it is in place.
+// stays through exec. On x86-64 it covers the i386 and x32 calls too, so that a 32-bit program
+// runs under it as under a container's filter, instead of being killed as of an unknown kind.
+// Returns whether it is in place.
 bool denyPtrace() {
     scmp_filter_ctx filter = seccomp_init(SCMP_ACT_ALLOW);
     if (filter == nullptr) {
+        return false;
+    }
+    if (seccomp_arch_native() == SCMP_ARCH_X86_64 &&
+        (seccomp_arch_add(filter, SCMP_ARCH_X86) != 0 || seccomp_arch_add(filter, SCMP_ARCH_X32) != 0)) {
+        seccomp_release(filter);
         return false;
     }
     const bool loaded =
