@@ -16,11 +16,14 @@ tool's output is read in the C locale, whatever the caller's.
 """
 
 import argparse
+import difflib
 import os
 import re
 import subprocess
 import sys
 import tempfile
+
+from elftools.elf.elffile import ELFFile
 
 LAYOUT_CLASSES = ["Shape", "Circle", "Triangle", "Rect"]
 
@@ -29,7 +32,12 @@ READELF = os.environ.get("OBJECTDEMOS_DWARF_READELF") or "readelf"
 OBJDUMP = os.environ.get("OBJECTDEMOS_OBJDUMP") or "objdump"
 STRACE = os.environ.get("OBJECTDEMOS_STRACE") or "strace"
 GDB = os.environ.get("OBJECTDEMOS_GDB") or "gdb"
+SCRIPT = os.environ.get("OBJECTDEMOS_SCRIPT") or "script"
+CXXFILT = os.environ.get("OBJECTDEMOS_CXXFILT") or "c++filt"
 SHAPE_SOURCES = ["shape", "circle", "triangle", "rect"]
+
+# The fact files that this build cannot measure, each with the reason.
+NOT_MEASURED = {}
 
 # The status with which a measurement says that this machine cannot make it (CTest's skip).
 CANNOT_MEASURE_HERE = 77
@@ -44,10 +52,10 @@ class CannotMeasureHere(MeasureError):
 
 
 def c_locale(env=None):
-    """Returns the environment with the C locale, in which the tools' output is read."""
+    """Returns the environment with the UTF-8 C locale, in which the tools' output is read and paths print whole."""
     env = dict(os.environ if env is None else env)
     env.pop("LANGUAGE", None)
-    env["LC_ALL"] = "C"
+    env["LC_ALL"] = "C.UTF-8"
     return env
 
 
@@ -319,12 +327,12 @@ def record_sizes(dump):
 
 def symbol_sizes(obj):
     """Returns {symbol: size} of the sized data objects that the object file defines."""
-    sizes = {}
-    for line in run_text([READELF, "-sW", obj], f"readelf -s {obj}").splitlines():
-        words = line.split()
-        if len(words) >= 8 and words[3] == "OBJECT" and words[6] != "UND":
-            sizes[words[7]] = int(words[2])
-    return sizes
+    with open(obj, "rb") as stream:
+        table = ELFFile(stream).get_section_by_name(".symtab")
+        if table is None:
+            raise MeasureError(f"{obj} has no symbol table")
+        return {symbol.name: symbol["st_size"] for symbol in table.iter_symbols()
+                if symbol["st_info"]["type"] == "STT_OBJECT" and symbol["st_shndx"] != "SHN_UNDEF"}
 
 
 def is_constructor(name):
@@ -423,6 +431,18 @@ def measure_vtables(compilers, source_dir, include_dirs):
     return vtable_lines, vptr_lines
 
 
+def compiler_release(cxx):
+    """Returns the compiler's name and major version, "GCC 12" or "clang 14", from its predefined macros."""
+    macros = run_text([cxx, "-dM", "-E", "-x", "c++", "/dev/null"], f"{cxx} -dM -E")
+    clang = re.search(r"^#define __clang_major__ (\d+)$", macros, re.M)
+    if clang:
+        return f"clang {clang.group(1)}"
+    gcc = re.search(r"^#define __GNUC__ (\d+)$", macros, re.M)
+    if not gcc:
+        raise MeasureError(f"{cxx} is neither GCC nor clang")
+    return f"GCC {gcc.group(1)}"
+
+
 def measure_platform(gxx):
     """Returns the facts of the platform: machine, system and ABI from the compiler's predefined
     macros, the compiler's and the C++ library's release, and the C library's version."""
@@ -469,18 +489,24 @@ def run_to_file(program, scratch, name):
         return out.read(), done.stderr.decode()
 
 
-def write_calls(program, scratch):
-    """Returns the sizes of the write(2) calls on standard output of a run under strace, and the output."""
+def write_calls(program, scratch, terminal=False):
+    """Returns the sizes of the write(2) calls on standard output of a run under strace, and the
+    output; with TERMINAL, of a run whose standard output is a pseudo-terminal (script), and no output."""
     trace = os.path.join(scratch, "strace")
     out_path = os.path.join(scratch, "strace.out")
+    command = [STRACE, "-qq", "-e", "trace=write", "-e", "signal=none", "-o", trace, program]
+    if terminal:
+        quoted = " ".join("'" + word.replace("'", "'\\''") + "'" for word in command)
+        command = [SCRIPT, "-qec", quoted, "/dev/null"]
     with open(out_path, "wb") as out:
-        done = run([STRACE, "-qq", "-e", "trace=write", "-e", "signal=none", "-o", trace, program],
-                   stdout=out, stderr=subprocess.PIPE, stdin=subprocess.DEVNULL, env=without_leak_checks())
+        done = run(command, stdout=out, stderr=subprocess.PIPE, stdin=subprocess.DEVNULL, env=without_leak_checks())
+    stderr = done.stderr.decode(errors="replace")
     if done.returncode != 0:
-        if traced_denied(done.stderr.decode()):
-            raise CannotMeasureHere(f"strace cannot trace {program} here (ptrace is not allowed):\n"
-                                    f"{done.stderr.decode()}")
-        raise MeasureError(f"strace {program} exited with status {done.returncode}:\n{done.stderr.decode()}")
+        if traced_denied(stderr):
+            raise CannotMeasureHere(f"strace cannot trace {program} here (ptrace is not allowed):\n{stderr}")
+        raise MeasureError(f"strace {program} exited with status {done.returncode}:\n{stderr}")
+    if stderr and not terminal:
+        raise MeasureError(f"{program} writes to standard error, which no page shows:\n{stderr}")
     sizes = []
     with open(trace, encoding="utf-8", errors="replace") as calls:
         for line in calls:
@@ -489,6 +515,18 @@ def write_calls(program, scratch):
                 sizes.append(int(match.group(2)))
     with open(out_path, "rb") as out:
         return sizes, out.read()
+
+
+def run_facts(program, scratch):
+    """Returns the facts of a program's run: its output lines, its bytes, its write(2) calls on
+    standard output to a file and on a terminal, and its exit status."""
+    sizes, output = write_calls(program, scratch)
+    if sum(sizes) != len(output):
+        raise MeasureError(f"the write(2) calls of {program} carry {sum(sizes)} bytes, its output has {len(output)}")
+    terminal, _ = write_calls(program, scratch, terminal=True)
+    newlines = output.count(b"\n")
+    return (output_lines(output) + [f"lines {newlines}", f"bytes {len(output)}"]
+            + [f"write {size}" for size in sizes] + [f"terminal-write {size}" for size in terminal])
 
 
 def output_lines(output):
@@ -527,23 +565,57 @@ def shapes_list_facts(args, scratch):
     return report + [f"head {heads[0]}"]
 
 
+def has_debug_information(program):
+    """Tells whether the program carries DWARF that names its compilation units."""
+    with open(program, "rb") as stream:
+        return ELFFile(stream).has_dwarf_info()
+
+
 def link_order(program, source_root):
-    """Returns the fact that names the program's own source files in the order the linker put them
-    together, read from the order of its compilation units; on this platform the start-up code of
-    each file runs in that order, which the standard leaves unspecified."""
-    dump = run_text([READELF, "--debug-dump=info", "--dwarf-depth=1", program], f"readelf {program}")
-    files, in_unit = [], False
-    for line in dump.splitlines():
-        if "DW_TAG_compile_unit" in line:
-            in_unit = True
-        elif in_unit and "DW_AT_name" in line:
-            path = line.split(": ")[-1].strip()
-            if os.path.isabs(path) and os.path.commonpath([path, source_root]) == source_root:
-                files.append(os.path.relpath(path, source_root))
-            in_unit = False
+    """Returns the fact that names the program's own source files, by their paths in the source tree,
+    in the order the linker put them together, read from the order of its compilation units; on this
+    platform the start-up code of each file runs in that order, which the standard leaves unspecified."""
+    files = []
+    with open(program, "rb") as stream:
+        elf = ELFFile(stream)
+        if not elf.has_dwarf_info():
+            raise MeasureError(f"{program} has no debug information that names its source files")
+        for unit in elf.get_dwarf_info().iter_CUs():
+            top = unit.get_top_DIE()
+            name = top.attributes["DW_AT_name"].value.decode("utf-8", "surrogateescape")
+            if "DW_AT_comp_dir" in top.attributes and not os.path.isabs(name):
+                name = os.path.join(top.attributes["DW_AT_comp_dir"].value.decode("utf-8", "surrogateescape"), name)
+            name = os.path.realpath(name)
+            if os.path.commonpath([name, source_root]) == source_root:
+                files.append(os.path.relpath(name, source_root))
     if not files:
         raise MeasureError(f"{program} has no debug information that names its source files")
     return "link-order " + " ".join(files)
+
+
+def symbol_facts(program, prefix, cxxfilt):
+    """Returns a fact for each function symbol of the program whose demangled name begins with the
+    prefix ("function NAME symbol MANGLED"), sorted, and one for each pair of such symbols at one
+    address ("alias MANGLED MANGLED"), as nm -C lists them and a compiler's constructor aliases make them."""
+    with open(program, "rb") as stream:
+        table = ELFFile(stream).get_section_by_name(".symtab")
+        if table is None:
+            raise MeasureError(f"{program} has no symbol table")
+        functions = [(symbol.name, symbol["st_value"]) for symbol in table.iter_symbols()
+                     if symbol["st_info"]["type"] == "STT_FUNC" and symbol["st_shndx"] != "SHN_UNDEF"
+                     and symbol.name.startswith("_Z")]
+    done = run([cxxfilt], input="\n".join(name for name, _ in functions) + "\n", capture_output=True, text=True)
+    if done.returncode != 0:
+        raise MeasureError(f"c++filt failed:\n{done.stderr}")
+    names = dict(zip((name for name, _ in functions), done.stdout.splitlines()))
+    chosen = sorted((names[mangled], mangled, address) for mangled, address in functions
+                    if names[mangled].startswith(prefix))
+    lines = [f"function {name} symbol {mangled}" for name, mangled, _ in chosen]
+    by_address = {}
+    for _, mangled, address in chosen:
+        by_address.setdefault(address, []).append(mangled)
+    lines += [f"alias {' '.join(sorted(same))}" for same in sorted(by_address.values()) if len(same) > 1]
+    return lines
 
 
 def exit_facts(program, scratch, name, source_root):
@@ -594,16 +666,25 @@ def counter_names(driver, report):
 
 
 def measure_runs(args):
-    """Writes the fact files of every program's run into the output directory."""
+    """Returns the fact files of every program's run, by name."""
     with tempfile.TemporaryDirectory() as scratch:
-        facts = {"shapes-list": shapes_list_facts(args, scratch)}
+        facts = {}
+        for named in args.program:
+            name, _, path = named.partition("=")
+            facts["run-" + name] = run_facts(path, scratch)
+        facts["shapes-list"] = shapes_list_facts(args, scratch)
+        facts["shapes-symbols"] = symbol_facts(args.shapes_demo, "ListShapes::", CXXFILT)
         lines, report = program_facts(args.counter_demo, args.counter_trace, scratch, "counter")
         facts["counter-lifetimes"] = lines + report + counter_names(args.counter_driver, report)
         lines, report = program_facts(args.singleton_demo, args.singleton_phases, scratch, "singleton")
         facts["singleton-phases"] = lines + report
-        root = os.path.dirname(os.path.abspath(args.shapes_source))
-        facts["singleton-exit"] = exit_facts(args.singleton_demo, scratch, "singleton", root)
-        facts["counter-exit"] = exit_facts(args.counter_demo, scratch, "counter", root)
+        root = os.path.realpath(os.path.dirname(os.path.abspath(args.shapes_source)))
+        for name, program in (("singleton-exit", args.singleton_demo), ("counter-exit", args.counter_demo)):
+            if has_debug_information(program):
+                facts[name] = exit_facts(program, scratch, name, root)
+            else:
+                NOT_MEASURED[name] = (f"{os.path.basename(program)} has no debug information, which names the files of "
+                                      "its exit-time registrations (a build type with -g: Debug or RelWithDebInfo)")
         lines, report = program_facts(args.complex_demo, args.complex_trace, scratch, "complex")
         facts["complex-calls"] = lines + ["call " + line for line in report]
     return facts
@@ -613,6 +694,81 @@ def write_facts(directory, name, lines):
     """Writes one fact file."""
     with open(os.path.join(directory, name + ".txt"), "w", encoding="utf-8") as out:
         out.write("\n".join(lines) + "\n")
+
+
+# The lines that say under which build a fact file was measured: one that differs from the committed
+# file's means that the file measures something else here, and it is neither compared nor recorded.
+GUARDS = ("link-order ", "build ")
+
+
+def guard_of(lines):
+    """Returns the lines of a fact file that say which build it holds for."""
+    return [line for line in lines if line.startswith(GUARDS)]
+
+
+def read_fact_files(directory):
+    """Returns {name: lines} of the fact files in a folder."""
+    found = {}
+    for name in sorted(os.listdir(directory)):
+        if name.endswith(".txt"):
+            with open(os.path.join(directory, name), encoding="utf-8") as facts:
+                found[name[:-4]] = facts.read().split("\n")[:-1]
+    return found
+
+
+def compare_facts(committed_dir, measured_dir, not_measured):
+    """Compares the measured fact files with the committed ones and returns (failures, notes, compared):
+    a file measured under another build (its guard lines differ) or that this build cannot measure is
+    noted and left alone; a committed file that the build no longer makes, and a measured one that is
+    not committed, fail."""
+    committed, measured = read_fact_files(committed_dir), read_fact_files(measured_dir)
+    failures, notes, compared = [], [], 0
+    for name in sorted(set(committed) | set(measured)):
+        if name in not_measured:
+            notes.append(f"docs/facts/{name}.txt is not measured here: {not_measured[name]}")
+        elif name not in measured:
+            failures.append(f"docs/facts/{name}.txt is committed, but the build no longer measures it")
+        elif name not in committed:
+            failures.append(f"docs/facts/{name}.txt is measured, but not committed: the docs target records it")
+        elif guard_of(committed[name]) != guard_of(measured[name]):
+            notes.append(f"docs/facts/{name}.txt is not compared: this build measures it under "
+                         f"'{'; '.join(guard_of(measured[name]))}', the committed one under "
+                         f"'{'; '.join(guard_of(committed[name]))}'")
+        else:
+            compared += 1
+            if committed[name] != measured[name]:
+                diff = "".join(difflib.unified_diff([line + "\n" for line in committed[name]],
+                                                    [line + "\n" for line in measured[name]],
+                                                    f"docs/facts/{name}.txt (committed)", "measured now"))
+                failures.append(f"docs/facts/{name}.txt is not what the build measures now:\n{diff}")
+    if compared == 0:
+        failures.append("no fact file was compared: the build measured nothing that the committed facts hold")
+    return failures, notes, compared
+
+
+def install_facts(committed_dir, measured_dir, not_measured):
+    """Replaces each committed fact file by the one measured now, unless it was measured under
+    another build or not at all; returns the notes of the files left alone."""
+    committed, measured = read_fact_files(committed_dir), read_fact_files(measured_dir)
+    notes = [f"docs/facts/{name}.txt is kept: {why}" for name, why in sorted(not_measured.items())]
+    for name, lines in measured.items():
+        if name in committed and guard_of(committed[name]) != guard_of(lines):
+            notes.append(f"docs/facts/{name}.txt is kept: this build measures it under "
+                         f"'{'; '.join(guard_of(lines))}', the committed one holds for '{'; '.join(guard_of(committed[name]))}'")
+            continue
+        if committed.get(name) != lines:
+            replace_file(os.path.join(committed_dir, name + ".txt"), "".join(line + "\n" for line in lines))
+    return notes
+
+
+def replace_file(path, text):
+    """Replaces a file by renaming a finished one beside it, keeping the committed file's mode."""
+    mode = os.stat(path).st_mode & 0o777 if os.path.exists(path) else 0o644
+    temporary = f"{path}.{os.getpid()}.tmp"
+    with open(temporary, "w", encoding="utf-8", newline="\n") as out:
+        out.write(text)
+    os.chmod(temporary, mode)
+    os.replace(temporary, path)
 
 
 def main():
@@ -636,8 +792,33 @@ def main():
     every.add_argument("--clangxx", required=True, help="the clang++ whose vtables are measured")
     every.add_argument("--shapes-source", required=True, help="the folder of the shape classes' sources")
     every.add_argument("--counter-driver", required=True, help="counter-demo's driver source, for its names")
+    every.add_argument("--program", action="append", default=[], help="NAME=PATH of a program whose run is measured")
+    every.add_argument("--build-compiler", required=True, help="the build's compiler and its major version, 'GNU 12'")
+    for name in ("compare", "install"):
+        step = commands.add_parser(name, help=f"{name} the measured fact files with the committed ones")
+        step.add_argument("committed")
+        step.add_argument("measured")
     args = parser.parse_args()
     try:
+        if args.command in ("compare", "install"):
+            not_measured = {}
+            listed = os.path.join(args.measured, "not-measured.tsv")
+            if os.path.exists(listed):
+                with open(listed, encoding="utf-8") as reasons:
+                    not_measured = dict(line.rstrip("\n").split("\t", 1) for line in reasons)
+            if args.command == "install":
+                for note in install_facts(args.committed, args.measured, not_measured):
+                    print(f"NOTE: {note}")
+                return 0
+            failures, notes, compared = compare_facts(args.committed, args.measured, not_measured)
+            for note in notes:
+                print(f"NOTE: {note}")
+            for failure in failures:
+                print(f"FAIL: {failure}")
+            if failures:
+                return 1
+            print(f"{compared} fact file(s) are what the build measures now")
+            return CANNOT_MEASURE_HERE if notes else 0
         include_dirs = [d for d in args.include.split(":") if d]
         if args.command == "vtables":
             vtables, vptr = measure_vtables([(os.path.basename(args.cxx), args.cxx)], args.shapes_source, include_dirs)
@@ -649,13 +830,19 @@ def main():
             return 0
         os.makedirs(args.out, exist_ok=True)
         write_facts(args.out, "shapes-layout", layout_facts)
+        # The vtables and the platform are those of the g++ and the clang++ found, whatever builds.
+        compilers = f"build g++ {compiler_release(args.gxx)} clang++ {compiler_release(args.clangxx)}"
         vtables, vptr = measure_vtables([("g++", args.gxx), ("clang++", args.clangxx)], args.shapes_source,
                                         include_dirs)
-        write_facts(args.out, "shapes-vtables", vtables)
-        write_facts(args.out, "shapes-vptr", vptr)
-        write_facts(args.out, "platform", measure_platform(args.gxx))
-        for name, lines in measure_runs(args).items():
+        write_facts(args.out, "shapes-vtables", [compilers] + vtables)
+        write_facts(args.out, "shapes-vptr", [compilers] + vptr)
+        write_facts(args.out, "platform", [compilers] + measure_platform(args.gxx))
+        runs = measure_runs(args)
+        runs["shapes-symbols"] = [f"build {args.build_compiler}"] + runs["shapes-symbols"]
+        for name, lines in runs.items():
             write_facts(args.out, name, lines)
+        with open(os.path.join(args.out, "not-measured.tsv"), "w", encoding="utf-8") as reasons:
+            reasons.writelines(f"{name}\t{why}\n" for name, why in sorted(NOT_MEASURED.items()))
     except CannotMeasureHere as error:
         print(f"facts.py: {error}", file=sys.stderr)
         return CANNOT_MEASURE_HERE

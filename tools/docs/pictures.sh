@@ -54,7 +54,8 @@ trap 'rm -rf "$work"' EXIT
 mkdir "$work/tmp"
 export TMPDIR=$work/tmp
 
-# Measures every fact into $work/facts, or ends the run: status 77 where this machine cannot trace.
+# Measures every fact that this build can measure into $work/facts, or ends the run: status 77
+# where this machine cannot trace, 1 naming the measurement that failed.
 measure() {
     local status=0
     python3 facts.py all --out "$work/facts" "$@" || status=$?
@@ -62,15 +63,21 @@ measure() {
         echo "SKIP: the facts cannot be measured on this machine (above), so they are not checked here"
         exit "$cannot_check_here"
     elif [ "$status" -ne 0 ]; then
-        echo "FAIL: the facts cannot be measured (above)"
+        echo "FAIL: the facts cannot be measured (above); nothing is recorded"
         exit 1
     fi
 }
 
-# Replaces DIR/NAME by the finished file FILE: copied beside it under a name of this run, then renamed.
+# Replaces DIR/NAME by the finished file FILE: copied beside it under a name of this run, given the
+# committed file's mode (a new file 644, whatever the umask), then renamed.
 install_beside() {
     local file=$1 dir=$2 name=$3
     cp "$file" "$dir/.$name.$$.tmp"
+    if [ -e "$dir/$name" ]; then
+        chmod --reference="$dir/$name" "$dir/.$name.$$.tmp"
+    else
+        chmod 644 "$dir/.$name.$$.tmp"
+    fi
     mv -f "$dir/.$name.$$.tmp" "$dir/$name"
 }
 
@@ -84,45 +91,33 @@ failures=0
 case $mode in
 update)
     measure "$@"
-    python3 draw.py source "$work/facts" "$work/pictures"
+    # A fact measured under another build (link order, compiler) is kept as committed, and so are the
+    # pictures drawn from it.
+    python3 facts.py install "$docs/facts" "$work/facts"
+    python3 draw.py source "$docs/facts" "$work/pictures"
     python3 draw.py svg "$work/pictures" "$work/svg"
-    mkdir -p "$docs/facts" "$docs/pictures"
-    for file in "$work"/facts/*.txt; do
-        install_beside "$file" "$docs/facts" "$(basename "$file")"
-    done
+    mkdir -p "$docs/pictures"
     for file in "$work"/pictures/*.dot; do
-        install_beside "$file" "$docs/pictures" "$(basename "$file")"
+        cmp -s "$file" "$docs/pictures/$(basename "$file")" || install_beside "$file" "$docs/pictures" "$(basename "$file")"
     done
     for file in "$work"/svg/*.svg; do
-        install_beside "$file" "$docs" "$(basename "$file")"
+        cmp -s "$file" "$docs/$(basename "$file")" || install_beside "$file" "$docs" "$(basename "$file")"
     done
     echo "measured the facts and drew the pictures into $docs"
     exit 0
     ;;
 check-facts)
     measure "$@"
-    for name in $(names_in "$work/facts" "$docs/facts" txt); do
-        # The start-up and exit order follows the order in which the files are linked, which the
-        # generator chooses; it is compared only in a build that links them as the measured one did.
-        committed_order=$(grep '^link-order ' "$docs/facts/$name" 2>/dev/null || true)
-        measured_order=$(grep '^link-order ' "$work/facts/$name" 2>/dev/null || true)
-        if [ "$committed_order" != "$measured_order" ]; then
-            echo "NOTE: docs/facts/$name is not compared: this build links the program as '$measured_order',"
-            echo "      the committed facts were measured with '$committed_order'"
-            continue
-        fi
-        if ! diff -u "$docs/facts/$name" "$work/facts/$name"; then
-            echo "FAIL: docs/facts/$name is not what the build measures now (diff above)"
-            failures=$((failures + 1))
-        fi
-    done
-    if [ "$failures" -ne 0 ]; then
-        echo "$failures fact file(s) differ. If a program's behaviour or a class was changed on purpose, measure"
-        echo "and draw the guide anew with the docs target and read the pages against the new facts. If not, a"
-        echo "program has regressed: its own tests (ctest -R 'PROGRAM') say where; do not redraw."
-        exit 1
+    status=0
+    python3 facts.py compare "$docs/facts" "$work/facts" || status=$?
+    if [ "$status" -eq 1 ]; then
+        echo "If a program's behaviour or a class was changed on purpose, measure and draw the guide anew with"
+        echo "the docs target and read the pages against the new facts. If not, a program has regressed: its"
+        echo "own tests (ctest -R 'PROGRAM') say where; do not redraw."
+    elif [ "$status" -eq "$cannot_check_here" ]; then
+        echo "SKIP: the facts above are not measured in this build; every other fact matches"
     fi
-    echo "the committed facts are what the build measures now"
+    exit "$status"
     ;;
 check-source)
     python3 draw.py source "$docs/facts" "$work/pictures"
