@@ -1,39 +1,25 @@
 #!/usr/bin/env python3
 """Measures the guide's experiments from the programs that the build made, and checks or
-rewrites the measured blocks of docs/experiments.md.
+records the measured blocks, docs/facts/blocks/NAME.txt, that the guide's pages show.
 
-    measure.py check EXPERIMENT KEY=VALUE...   compares the page's blocks of one experiment with a
-                                               fresh measurement; exit 77 where a tool is missing
-    measure.py update KEY=VALUE...             rewrites every block that this build can measure
-    measure.py prose page=PAGE                 checks the prose's numbers against the page's blocks
+    measure.py check EXPERIMENT KEY=VALUE...   compares the committed blocks of one experiment with
+                                               a fresh measurement; exit 77 where it cannot be made
+    measure.py update KEY=VALUE...             records every block that this build can measure, and
+                                               fails, recording nothing, where a measurement fails
 
-A measured block on the page is a marker line, then a fenced block:
-
-    <!-- measured: NAME -->
-    ```text
-    ...
-    ```
-
-A command block, marked "<!-- command: NAME -->", holds the page's commands, each after "$ ",
-which a test runs as the page gives them.
-
-The KEY=VALUE arguments name the programs, objects and tools, as the build registered them.
+The KEY=VALUE arguments name the programs, objects and tools, as the build registered them; blocks=
+names the folder of the blocks.
 """
 
 import difflib
 import os
 import re
 import resource
-import shutil
 import subprocess
 import sys
 import tempfile
 
 SKIP = 77
-# A block that the build measures, or a command that a test runs as the page gives it.
-MARKER = re.compile(r"^<!-- (?:measured|command): ([a-z0-9.-]+) -->$")
-
-
 class Skipped(Exception):
     """An experiment that this machine or this build cannot measure, with the reason."""
 
@@ -433,43 +419,12 @@ def checker(args, program):
 
 
 def measure_square(args):
-    """Checks the worked Square, then the one whose report has a wrong line."""
-    return {"square": checker(args, args["square"]) + "\n" + checker(args, args["square_wrong"])}
-
-
-def page_command(page_text, name):
-    """Returns the shell command of a marked command block of the page."""
-    return blocks(page_text)[name]
-
-
-def measure_square_install(args):
-    """Builds the worked Square against an install of the build, with the page's command."""
-    if args["install"] != "ON":
-        raise Skipped("this build installs nothing (OBJECTDEMOS_INSTALL is OFF)")
-    with open(args["page"], encoding="utf-8") as f:
-        command = page_command(f.read(), "square.build")
-    with tempfile.TemporaryDirectory() as scratch:
-        prefix = os.path.join(scratch, "prefix")
-        install = [args["cmake"], "--install", args["build"], "--prefix", prefix, "--component",
-                   "ObjectDemos_Development"]
-        if args["config"]:
-            install += ["--config", args["config"]]
-        run(install)
-        shutil.copy(os.path.join(args["source"], "experiments/square/square.cpp"), scratch)
-        env = tool_env()
-        env["PREFIX"] = prefix
-        env["CXX"] = args["cxx"]
-        env["LIBDIR"] = args["libdir"]
-        env["CXXFLAGS"] = args["sanitize_flags"]
-        lines = [line[2:] for line in command.splitlines() if line.startswith("$ ")]
-        for line in lines:
-            line = re.sub(r"^g\+\+ ", '"$CXX" $CXXFLAGS ', line).replace("$PREFIX/lib/", "$PREFIX/$LIBDIR/")
-            status, out, err = run(["/bin/sh", "-c", line], cwd=scratch, env=env, check=False)
-            if status != 0:
-                raise RuntimeError(f"the page's command failed: {line}\n{out}{err}")
-        if not os.path.exists(os.path.join(scratch, "square")):
-            raise RuntimeError("the page's commands made no program named square")
-        return {"square.install": checker(args, os.path.join(scratch, "square"))}
+    """Checks the worked Square, then the one whose report has a wrong line; fails unless the checker
+    accepts the first and rejects the second, as a checker that could not run would not."""
+    good, wrong = checker(args, args["square"]), checker(args, args["square_wrong"])
+    if not good.endswith("(status 0)\n") or not wrong.endswith("(status 1)\n") or "problem(s)" not in wrong:
+        raise RuntimeError(f"the Square checker did not judge the worked Square and the wrong one:\n{good}{wrong}")
+    return {"square": good + "\n" + wrong}
 
 
 EXPERIMENTS = {
@@ -483,71 +438,27 @@ EXPERIMENTS = {
     "layout-i386": measure_layout_i386,
     "unsynced-streams": measure_unsynced_streams,
     "square": measure_square,
-    "square-install": measure_square_install,
 }
 
 
-def blocks(page_text):
-    """Returns the page's measured blocks by name."""
+def read_blocks(directory):
+    """Returns the committed blocks by name."""
     found = {}
-    lines = page_text.splitlines()
-    for i, line in enumerate(lines):
-        marker = MARKER.match(line)
-        if marker:
-            if i + 1 >= len(lines) or not lines[i + 1].startswith("```"):
-                raise RuntimeError(f"the marker of {marker.group(1)} is not followed by a fenced block")
-            end = next(j for j in range(i + 2, len(lines)) if lines[j] == "```")
-            found[marker.group(1)] = "".join(line + "\n" for line in lines[i + 2:end])
+    for name in sorted(os.listdir(directory)):
+        if name.endswith(".txt"):
+            with open(os.path.join(directory, name), encoding="utf-8") as f:
+                found[name[:-4]] = f.read()
     return found
 
 
-def replace_blocks(page_text, measured):
-    """Returns the page with the named blocks replaced by their measured text."""
-    out = []
-    lines = page_text.splitlines()
-    i = 0
-    while i < len(lines):
-        out.append(lines[i])
-        marker = MARKER.match(lines[i])
-        if marker and marker.group(1) in measured:
-            out.append(lines[i + 1])
-            end = next(j for j in range(i + 2, len(lines)) if lines[j] == "```")
-            out.extend(measured[marker.group(1)].splitlines())
-            i = end
-            continue
-        i += 1
-    return "\n".join(out) + "\n"
-
-
-NUMBER_WORDS = {"one": 1, "two": 2, "three": 3, "four": 4, "five": 5, "six": 6, "seven": 7, "eight": 8,
-                "nine": 9, "ten": 10, "eleven": 11, "twelve": 12, "thirteen": 13, "fourteen": 14}
-CLAIM = re.compile(r"([0-9]+|[A-Za-z]+)<!-- in ([a-z0-9.-]+): \"([^\"]+)\" -->")
-
-
-def check_prose(page_text):
-    """Checks each number of the prose that a marker ties to a measured block: the number or number
-    word right before "<!-- in BLOCK: "TEXT" -->" must occur in TEXT, and TEXT in the block BLOCK.
-    Returns the number of failures."""
-    shown = blocks(page_text)
-    failures = 0
-    claims = 0
-    for claim in CLAIM.finditer(page_text):
-        claims += 1
-        word, block, text = claim.group(1), claim.group(2), claim.group(3)
-        number = NUMBER_WORDS.get(word.lower(), word)
-        if not str(number).isdigit():
-            print(f"FAIL: no number before the marker of {block}: '{claim.group(0)}'")
-            failures += 1
-        elif block not in shown or text not in shown[block]:
-            print(f"FAIL: the block {block} does not show '{text}', which the prose cites")
-            failures += 1
-        elif not re.search(rf"(?<![0-9]){number}(?![0-9])", text):
-            print(f"FAIL: the prose says {word} where the block {block} shows '{text}'")
-            failures += 1
-    if claims == 0:
-        print("FAIL: the page ties no number of its prose to a measured block")
-        failures += 1
-    return failures
+def replace_file(path, text):
+    """Replaces a file by renaming a finished one beside it, keeping the committed file's mode."""
+    mode = os.stat(path).st_mode & 0o777 if os.path.exists(path) else 0o644
+    with tempfile.NamedTemporaryFile("w", encoding="utf-8", dir=os.path.dirname(path), delete=False,
+                                     prefix=".block.", suffix=".txt") as f:
+        f.write(text)
+    os.chmod(f.name, mode)
+    os.replace(f.name, path)
 
 
 def main(argv):
@@ -558,44 +469,34 @@ def main(argv):
         os.makedirs(scratch, exist_ok=True)
         os.environ["TMPDIR"] = scratch
         tempfile.tempdir = None
-    if mode == "prose":
-        args = dict(item.split("=", 1) for item in argv[2:])
-        with open(args["page"], encoding="utf-8") as f:
-            failures = check_prose(f.read())
-        if failures:
-            return 1
-        print("every number that the prose ties to a measured block is the block's")
-        return 0
     names = [argv[2]] if mode == "check" else list(EXPERIMENTS)
     args = dict(item.split("=", 1) for item in argv[3 if mode == "check" else 2:])
-    with open(args["page"], encoding="utf-8") as f:
-        page_text = f.read()
-    shown = blocks(page_text)
+    shown = read_blocks(args["blocks"])
     if mode == "check":
         try:
             measured = EXPERIMENTS[names[0]](args)
         except Skipped as reason:
-            print(f"skipped: {reason}")
+            print(f"SKIP: {reason}")
             return SKIP
         failed = 0
         prefixes = {name.split(".")[0] for name in measured}
         for name in sorted(shown):
             if name.split(".")[0] in prefixes and name not in measured and name.endswith((".gcc", ".clang")):
-                print(f"not checked in this build: {name}, the code of another build (see the page)")
+                print(f"not checked in this build: {name}, the code of another build")
         for name, text in measured.items():
             if name not in shown:
-                print(f"FAIL: the page has no measured block {name}; the build measures:\n{text}")
+                print(f"FAIL: no committed block docs/facts/blocks/{name}.txt; the build measures:\n{text}")
                 failed += 1
             elif shown[name] != text:
-                print(f"FAIL: the page's block {name} differs from what this build measures:")
+                print(f"FAIL: the block docs/facts/blocks/{name}.txt differs from what this build measures:")
                 sys.stdout.writelines(difflib.unified_diff(shown[name].splitlines(keepends=True),
-                                                           text.splitlines(keepends=True), "page", "measured"))
+                                                           text.splitlines(keepends=True), "committed", "measured"))
                 failed += 1
         if failed:
-            print("If the experiment or the programs changed on purpose, measure the page anew with the "
+            print("If the experiment or the programs changed on purpose, measure the blocks anew with the "
                   "experiments target; if not, a program has regressed and its own tests say where.")
             return 1
-        print(f"the page shows what the build measures: {', '.join(measured)}")
+        print(f"the committed blocks are what the build measures: {', '.join(measured)}")
         return 0
     measured = {}
     for name in names:
@@ -603,21 +504,15 @@ def main(argv):
             measured.update(EXPERIMENTS[name](args))
         except Skipped as reason:
             print(f"{name}: not measured here, its blocks are kept: {reason}")
-    missing = [name for name in measured if name not in shown]
-    if missing:
-        print("the page has no marker for: " + ", ".join(missing))
-        return 1
-    new_text = replace_blocks(page_text, measured)
-    if new_text != page_text:
-        directory = os.path.dirname(os.path.abspath(args["page"]))
-        with tempfile.NamedTemporaryFile("w", encoding="utf-8", dir=directory, delete=False,
-                                         prefix=".experiments.", suffix=".md") as f:
-            f.write(new_text)
-        os.chmod(f.name, 0o644)
-        os.replace(f.name, args["page"])
-        print("measured anew: " + args["page"])
-    else:
-        print("the page already shows what the build measures")
+        except (RuntimeError, OSError, StopIteration, KeyError) as error:
+            print(f"FAIL: the experiment {name} cannot be measured, and nothing is recorded: {error}")
+            return 1
+    changed = [name for name, text in measured.items() if shown.get(name) != text]
+    for name in changed:
+        replace_file(os.path.join(args["blocks"], name + ".txt"), measured[name])
+        print(f"measured anew: docs/facts/blocks/{name}.txt")
+    if not changed:
+        print("the committed blocks are what the build measures")
     return 0
 
 

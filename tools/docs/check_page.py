@@ -25,6 +25,7 @@ import re
 import shutil
 import subprocess
 import sys
+import tempfile
 
 from markdown_it import MarkdownIt
 
@@ -245,7 +246,7 @@ class Checker:
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--docs", required=True, help="the folder of the guide's pages")
-    parser.add_argument("--scratch", required=True, help="a scratch folder of this run")
+    parser.add_argument("--scratch", required=True, help="the folder in which each run makes a scratch folder of its own")
     parser.add_argument("--program", action="append", default=[], help="a program the pages run, put on PATH")
     parser.add_argument("--legacy", action="store_true", help="the page is not rendered yet and keeps its markers")
     parser.add_argument("pages", nargs="+")
@@ -254,9 +255,15 @@ def main():
         if shutil.which(tool) is None:
             print(f"FAIL: {tool} is not installed, and checking the pages needs it")
             return 1
-    checker = Checker(args.docs, args.scratch, args.program, args.legacy)
-    for page in args.pages:
-        checker.check(page)
+    # A folder of this run's own, removed at its end, so that two runs at once never meet.
+    os.makedirs(args.scratch, exist_ok=True)
+    scratch = tempfile.mkdtemp(prefix="check.", dir=args.scratch)
+    try:
+        checker = Checker(args.docs, scratch, args.program, args.legacy)
+        for page in args.pages:
+            checker.check(page)
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
     for failure in checker.failures:
         print(f"FAIL: {failure}")
     names = ", ".join(os.path.basename(page) for page in args.pages)

@@ -831,12 +831,12 @@ def main():
         os.makedirs(args.out, exist_ok=True)
         write_facts(args.out, "shapes-layout", layout_facts)
         # The vtables and the platform are those of the g++ and the clang++ found, whatever builds.
-        compilers = f"build g++ {compiler_release(args.gxx)} clang++ {compiler_release(args.clangxx)}"
+        compilers = [f"build g++ {compiler_release(args.gxx)}", f"build clang++ {compiler_release(args.clangxx)}"]
         vtables, vptr = measure_vtables([("g++", args.gxx), ("clang++", args.clangxx)], args.shapes_source,
                                         include_dirs)
-        write_facts(args.out, "shapes-vtables", [compilers] + vtables)
-        write_facts(args.out, "shapes-vptr", [compilers] + vptr)
-        write_facts(args.out, "platform", [compilers] + measure_platform(args.gxx))
+        write_facts(args.out, "shapes-vtables", compilers + vtables)
+        write_facts(args.out, "shapes-vptr", compilers + vptr)
+        write_facts(args.out, "platform", compilers + measure_platform(args.gxx))
         runs = measure_runs(args)
         runs["shapes-symbols"] = [f"build {args.build_compiler}"] + runs["shapes-symbols"]
         for name, lines in runs.items():

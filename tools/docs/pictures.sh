@@ -47,12 +47,12 @@ python3() {
     "$OBJECTDEMOS_PYTHON" "$tools/$script" "$@"
 }
 
-mkdir -p "$base"
-work=$(mktemp -d "$base/$mode.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-# Compilers, strace and gdb keep their scratch files in this run's folder too.
-mkdir "$work/tmp"
-export TMPDIR=$work/tmp
+# A scratch folder of this run's own under WORK_DIR, where compilers, strace and gdb keep their
+# scratch files too, and the shared helpers of the check scripts.
+export OBJECTDEMOS_SCRATCH=$base
+# shellcheck source=../../tests/checks.sh
+source "$tools/../../tests/checks.sh"
+work=$scratch
 
 # Measures every fact that this build can measure into $work/facts, or ends the run: status 77
 # where this machine cannot trace, 1 naming the measurement that failed.
@@ -87,7 +87,6 @@ names_in() {
     (cd "$1" && ls -- *."$extension"; cd "$2" && ls -- *."$extension") 2>/dev/null | sort -u
 }
 
-failures=0
 case $mode in
 update)
     measure "$@"
@@ -124,16 +123,11 @@ check-source)
     for name in $(names_in "$work/pictures" "$docs/pictures" dot); do
         if ! cmp -s "$docs/pictures/$name" "$work/pictures/$name"; then
             diff -u "$docs/pictures/$name" "$work/pictures/$name" | head -40 || true
-            echo "FAIL: docs/pictures/$name is not the Graphviz source that the committed facts give (diff above)"
-            failures=$((failures + 1))
+            fail "docs/pictures/$name is not the Graphviz source that the committed facts give (diff above)"
         fi
     done
-    if [ "$failures" -ne 0 ]; then
-        echo "$failures picture source(s) differ: edited by hand, or the drawing changed without a redraw;"
-        echo "the docs target draws them anew"
-        exit 1
-    fi
-    echo "the pictures' Graphviz source is what the committed facts give"
+    [ "$failures" -eq 0 ] || echo "edited by hand, or the drawing changed without a redraw; the docs target draws them anew"
+    finish_checks "the pictures' Graphviz source is what the committed facts give"
     ;;
 check-svg)
     python3 draw.py svg "$docs/pictures" "$work/svg"
@@ -147,14 +141,9 @@ check-svg)
     for name in $(names_in "$work/svg" "$docs" svg); do
         if ! cmp -s "$docs/$name" "$work/svg/$name"; then
             diff "$docs/$name" "$work/svg/$name" | head -20 || true
-            echo "FAIL: docs/$name is not what its Graphviz source draws: edited by hand, or not redrawn"
-            failures=$((failures + 1))
+            fail "docs/$name is not what its Graphviz source draws: edited by hand, or not redrawn"
         fi
     done
-    if [ "$failures" -ne 0 ]; then
-        echo "$failures picture(s) differ; the docs target draws them anew"
-        exit 1
-    fi
-    echo "every picture is what Graphviz $running draws from its source"
+    finish_checks "every picture is what Graphviz $running draws from its source"
     ;;
 esac

@@ -17,7 +17,9 @@ import argparse
 import difflib
 import os
 import re
+import shutil
 import sys
+import tempfile
 import traceback
 
 import jinja2
@@ -48,20 +50,27 @@ class RenderError(Exception):
 
 def bare_counts(template_text):
     """Returns (line, text) for each bare number beside a counted unit in a template's prose:
-    outside Jinja's tags and outside fenced blocks."""
-    found = []
+    outside Jinja's tags and outside fenced blocks, a line break counting as a blank."""
     fenced = None
-    # Each Jinja tag becomes blanks, its line breaks kept, so that line numbers stay right.
-    prose = JINJA.sub(lambda m: re.sub(r"[^\n]", " ", m.group(0)), template_text)
-    for number, line in enumerate(prose.split("\n"), start=1):
+    # Each Jinja tag and each fenced line becomes blanks, its line breaks kept, so that the line
+    # numbers stay right.
+    prose = JINJA.sub(lambda m: re.sub(r"[^\n]", " ", m.group(0)), template_text).split("\n")
+    for number, line in enumerate(prose):
         fence = re.match(r"^\s*(`{3,}|~{3,})", line)
         if fence and (fenced is None or fence.group(1)[0] == fenced[0] and len(fence.group(1)) >= len(fenced)):
             fenced = None if fenced else fence.group(1)
-            continue
-        if fenced:
-            continue
-        found += [(number, match.group(0)) for match in BARE_COUNT.finditer(line)]
-    return found
+            prose[number] = ""
+        elif fenced:
+            prose[number] = ""
+    text = "\n".join(prose)
+    return [(text.count("\n", 0, match.start()) + 1, " ".join(match.group(0).split()))
+            for match in BARE_COUNT.finditer(text)]
+
+
+def sentence(text):
+    """Returns the text with its first letter in upper case, as a sentence starts ("[Line 9](...)")."""
+    match = re.search(r"[a-z]", text)
+    return text[:match.start()] + text[match.start()].upper() + text[match.start() + 1:] if match else text
 
 
 def slug(path):
@@ -164,6 +173,22 @@ class Context:
             last += 1
         return f"lines {first + 1} to {last + 1}"
 
+    def strace_writes(self, program, kind="write"):
+        """Returns the lines that strace -e trace=write prints for the program's writes to standard
+        output (KIND "write" to a file, "terminal-write" to a terminal), as it shows their text: the
+        first 32 bytes, escaped, and "..." after a longer one; then the exit line."""
+        output = self.output(program).encode()
+        lines, at = [], 0
+        for rest in self.facts.matching("run-" + program, [kind]):
+            size = int(rest[0])
+            chunk = output[at:at + size].decode()
+            at += size
+            shown = chunk[:32].replace("\\", "\\\\").replace('"', '\\"').replace("\n", "\\n").replace("\t", "\\t")
+            lines.append(f'write(1, "{shown}"{"..." if size > 32 else ""}, {size}) = {size}\n')
+        if at != len(output):
+            raise RenderError(f"docs/facts/run-{program}.txt: its writes carry {at} bytes, its output has {len(output)}")
+        return "".join(lines) + "+++ exited with 0 +++\n"
+
     def listing(self, path, name=None):
         """Returns a fenced listing of the file, or of the declaration or definition NAME in it,
         numbered with the file's own line numbers and titled with the file's path."""
@@ -181,6 +206,15 @@ class Context:
         """Returns a link to the listing's line that holds the statement, "[line 12](#shapes-main-cpp-12)",
         or to its lines where it spans more than one."""
         first, last = sources.find_statement(self.root, path, statement, name)
+        return self._link(path, first, last)
+
+    def line_span(self, path, first_statement, last_statement, name=None):
+        """Returns a link to the listing's lines from the one that holds the first statement to the
+        one that holds the last."""
+        first, _ = sources.find_statement(self.root, path, first_statement, name)
+        _, last = sources.find_statement(self.root, path, last_statement, name)
+        if last < first:
+            raise RenderError(f"{path}: the statement {last_statement} comes before {first_statement}")
         return self._link(path, first, last)
 
     def lines(self, path, name):
@@ -204,6 +238,28 @@ class Context:
         fence = "~~~~" if "```" in text else "```"
         return f"{fence}{language}\n{text}{fence}"
 
+    def block_number(self, name, start, nth=1, after=None):
+        """Returns the NTH number in the one line of the measured block NAME that begins with START
+        (blanks before it aside); with AFTER, in the first such line after the first line that
+        begins with AFTER."""
+        text = self.block(name)
+        lines = text.split("\n")[1:-1]
+        if after is not None:
+            starts = [i for i, line in enumerate(lines) if line.lstrip().startswith(after)]
+            if not starts:
+                raise RenderError(f"docs/facts/blocks/{name}.txt has no line that begins with '{after}'")
+            lines = lines[starts[0] + 1:]
+        found = [line for line in lines if line.lstrip().startswith(start)]
+        if after is not None:
+            found = found[:1]
+        if len(found) != 1:
+            raise RenderError(f"docs/facts/blocks/{name}.txt: {len(found)} lines begin with '{start}', "
+                              "where a number must come from exactly one")
+        numbers = re.findall(r"(?<![\w.])-?\d+(?![\w.])", found[0])
+        if len(numbers) < nth:
+            raise RenderError(f"docs/facts/blocks/{name}.txt: the line '{found[0]}' has no number {nth}")
+        return int(numbers[nth - 1])
+
     def term(self, name, sense):
         """Returns the term in italics, where the page explains it, and gives the glossary its sense
         and a link to this place."""
@@ -220,8 +276,8 @@ class Context:
     def functions(self):
         """Returns what a template can call, by name."""
         return {"fact": self.fact, "count": self.count, "facts": self.facts_of, "output": self.output,
-                "report_lines": self.report_lines, "listing": self.listing, "line": self.line,
-                "lines": self.lines, "quote": self.quote, "block": self.block, "term": self.term,
+                "report_lines": self.report_lines, "strace_writes": self.strace_writes, "listing": self.listing, "line": self.line, "line_span": self.line_span,
+                "lines": self.lines, "quote": self.quote, "block": self.block, "block_number": self.block_number, "term": self.term,
                 "glossary": self.glossary}
 
 
@@ -240,6 +296,7 @@ def render_all(root):
     environment = jinja2.Environment(loader=jinja2.FileSystemLoader(directory), undefined=jinja2.StrictUndefined,
                                      keep_trailing_newline=True, autoescape=False)
     environment.filters["word"] = number_word
+    environment.filters["sentence"] = sentence
     facts = Facts(os.path.join(root, FACTS))
     terms, pages, problems = {}, {}, []
     for name in sorted(names, key=lambda page: page == GLOSSARY):
@@ -287,20 +344,32 @@ def main():
         print(f"render.py: the guide cannot be rendered:\n{error}", file=sys.stderr)
         return 1
     if args.mode == "render":
+        os.makedirs(args.out, exist_ok=True)
         for name, text in pages.items():
             path = os.path.join(args.out, name + ".md")
-            with open(path, encoding="utf-8") if os.path.exists(path) else open(os.devnull) as old:
-                if old.read() == text:
-                    continue
+            if os.path.exists(path):
+                with open(path, encoding="utf-8") as old:
+                    if old.read() == text:
+                        continue
             write_page(path, text)
             print(f"rendered {path}")
         return 0
     os.makedirs(args.scratch, exist_ok=True)
+    scratch = tempfile.mkdtemp(prefix="render.", dir=args.scratch)
+    try:
+        return compare_pages(args.source, pages, scratch)
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
+
+
+def compare_pages(root, pages, scratch):
+    """Writes the rendered pages into the scratch folder and shows a diff for each that differs
+    from the committed one; returns the exit status."""
     differ = []
     for name, text in pages.items():
-        with open(os.path.join(args.scratch, name + ".md"), "w", encoding="utf-8", newline="\n") as out:
+        with open(os.path.join(scratch, name + ".md"), "w", encoding="utf-8", newline="\n") as out:
             out.write(text)
-        committed_path = os.path.join(args.source, "docs", name + ".md")
+        committed_path = os.path.join(root, "docs", name + ".md")
         try:
             with open(committed_path, encoding="utf-8") as committed:
                 old = committed.read()
