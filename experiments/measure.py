@@ -126,18 +126,39 @@ def instructions(args, program, function):
     return lines
 
 
+def shown_compilers(args):
+    """Returns {CMake compiler id: (major version, block suffix)} of the compilers whose code the
+    pages show, as the committed platform facts name them ("build g++ GCC 12")."""
+    shown = {}
+    with open(os.path.join(args["blocks"], os.pardir, "platform.txt"), encoding="utf-8") as facts:
+        for line in facts:
+            words = line.split()
+            if words[:1] == ["build"] and words[2:3] == ["GCC"]:
+                shown["GNU"] = (words[3], "gcc")
+            elif words[:1] == ["build"] and words[2:3] == ["clang"]:
+                shown["Clang"] = (words[3], "clang")
+    return shown
+
+
 def shown_code(args):
-    """Returns the suffix of the blocks of this build's machine code, or skips where the page has none."""
+    """Returns the suffix of the blocks of this build's machine code, or skips where the pages show
+    none of it. Where the build says it can measure that code (expect_code=ON), a skip fails."""
     compiler = args["compiler_id"]
     major = args["compiler_version"].split(".")[0]
-    shown = {"GNU": ("12", "gcc"), "Clang": ("14", "clang")}
+    shown = shown_compilers(args)
+    reason = None
     if compiler not in shown or shown[compiler][0] != major:
-        raise Skipped(f"the page shows the code of GCC 12 and clang 14; this build uses {compiler} {major}")
-    if args["sanitize"] == "ON" or args["config"] not in ("RelWithDebInfo", "Release"):
-        raise Skipped(f"the page shows the optimised, unsanitised build; this one is {args['config']}"
-                      + (" with sanitizers" if args["sanitize"] == "ON" else ""))
-    if args["ipo"] != "ON":
-        raise Skipped("the page shows a link with link-time optimisation, which this build cannot make")
+        names = " and ".join(f"{name} {version}" for name, (version, _) in sorted(shown.items()))
+        reason = f"the pages show the code of {names}; this build uses {compiler} {major}"
+    elif args["sanitize"] == "ON" or args["config"] not in ("RelWithDebInfo", "Release"):
+        reason = (f"the pages show the optimised, unsanitised build; this one is {args['config']}"
+                  + (" with sanitizers" if args["sanitize"] == "ON" else ""))
+    elif args["ipo"] != "ON":
+        reason = "the pages show a link with link-time optimisation, which this build cannot make"
+    if reason and args.get("expect_code") == "ON":
+        raise RuntimeError(f"this build can measure the code that the pages show, yet the measurement would skip it: {reason}")
+    if reason:
+        raise Skipped(reason)
     return shown[compiler][1]
 
 
@@ -478,6 +499,9 @@ def main(argv):
         except Skipped as reason:
             print(f"SKIP: {reason}")
             return SKIP
+        except (RuntimeError, OSError, StopIteration, KeyError) as error:
+            print(f"FAIL: the experiment {names[0]} cannot be measured: {error}")
+            return 1
         failed = 0
         prefixes = {name.split(".")[0] for name in measured}
         for name in sorted(shown):
