@@ -7,6 +7,8 @@ if(NOT DEFINED Python3_EXECUTABLE AND EXISTS /usr/bin/python3)
     set(Python3_EXECUTABLE /usr/bin/python3 CACHE FILEPATH "The Python that runs the guide's tools")
 endif()
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
+# Universal Ctags, which finds the sources' declarations and definitions by name for the pages.
+find_program(OBJECTDEMOS_CTAGS ctags-universal)
 
 # Fails the configure, naming each module of the list that the guide's Python cannot import, with
 # the Debian package that tools/requirements.txt gives for it.

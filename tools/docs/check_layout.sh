@@ -17,14 +17,6 @@ if [ ! -x "$compiler" ] && ! command -v "$compiler" >/dev/null 2>&1; then
     echo "FAIL: compiler not found: $compiler (the layout is checked with both g++ and clang++)"
     exit 1
 fi
-# The variable that names each tool, and the command that tools/requirements.txt lists with its Debian package.
-for requirement in PYTHON:python3 DWARF_READELF:readelf OBJDUMP:objdump; do
-    variable=OBJECTDEMOS_${requirement%%:*} tool=${requirement#*:}
-    [ -x "${!variable:-}" ] || {
-        echo "FAIL: $variable not found (Debian package $(sed -n "s|^$tool:||p" "$tools/../requirements.txt"))"
-        exit 1
-    }
-done
 # The compiler must be the one the test is named after: a clang++ check that measured g++ would
 # pass and check nothing of clang++.
 macros=$("$compiler" -dM -E -x c++ /dev/null)
@@ -38,6 +30,14 @@ case $kind in
         ;;
     *) echo "FAIL: unknown compiler kind $kind"; exit 1 ;;
 esac
+# The variable that names each tool, and the command that tools/requirements.txt lists with its Debian package.
+for requirement in PYTHON:python3 DWARF_READELF:readelf OBJDUMP:objdump; do
+    variable=OBJECTDEMOS_${requirement%%:*} tool=${requirement#*:}
+    [ -x "${!variable:-}" ] || {
+        echo "FAIL: $variable not found (Debian package $(sed -n "s|^$tool:||p" "$tools/../requirements.txt"))"
+        exit 1
+    }
+done
 if ! "$OBJECTDEMOS_PYTHON" "$tools/facts.py" layout --cxx "$compiler" --probe "$probe" --include "$include" \
     >"$scratch/layout"; then
     echo "FAIL: the layout cannot be measured with $compiler (above)"
