@@ -150,8 +150,8 @@ def shown_code(args):
     if compiler not in shown or shown[compiler][0] != major:
         names = " and ".join(f"{name} {version}" for name, (version, _) in sorted(shown.items()))
         reason = f"the pages show the code of {names}; this build uses {compiler} {major}"
-    elif args["sanitize"] == "ON" or args["config"] not in ("RelWithDebInfo", "Release"):
-        reason = (f"the pages show the optimised, unsanitised build; this one is {args['config']}"
+    elif args["sanitize"] == "ON" or args["config"] != "RelWithDebInfo":
+        reason = (f"the pages show the unsanitised RelWithDebInfo build; this one is {args['config'] or 'of no build type'}"
                   + (" with sanitizers" if args["sanitize"] == "ON" else ""))
     elif args["ipo"] != "ON":
         reason = "the pages show a link with link-time optimisation, which this build cannot make"
