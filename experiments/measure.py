@@ -19,6 +19,9 @@ import subprocess
 import sys
 import tempfile
 
+from elftools.elf.elffile import ELFFile
+from elftools.elf.relocation import RelocationSection
+
 SKIP = 77
 class Skipped(Exception):
     """An experiment that this machine or this build cannot measure, with the reason."""
@@ -71,14 +74,15 @@ def change(args, original, variant):
 # The virtual call in machine code.
 
 def data_symbols(args, program):
-    """Returns the program's sized objects as (start, size, demangled name), for naming addresses."""
-    _, out, _ = run([args["nm"], "-S", "-C", "--defined-only", program])
-    found = []
-    for line in out.splitlines():
-        sized = re.match(r"^([0-9a-f]{16}) ([0-9a-f]{16}) [dDrRbBvV] (.*)$", line)
-        if sized:
-            found.append((int(sized.group(1), 16), int(sized.group(2), 16), sized.group(3)))
-    return found
+    """Returns the program's sized data objects as (start, size, demangled name), for naming addresses,
+    read with pyelftools from its symbol table."""
+    with open(program, "rb") as stream:
+        table = ELFFile(stream).get_section_by_name(".symtab")
+        sized = [(entry["st_value"], entry["st_size"], entry.name) for entry in table.iter_symbols()
+                 if entry["st_info"]["type"] == "STT_OBJECT" and entry["st_size"] > 0
+                 and entry["st_shndx"] != "SHN_UNDEF"]
+    names = demangled(args, [name for _, _, name in sized])
+    return [(start, size, names[name]) for start, size, name in sized]
 
 
 def instructions(args, program, function):
@@ -184,9 +188,12 @@ def walk(args, program):
                              and not re.match(r"call +\*", code[first - 1][1])):
         first -= 1
     listing = "".join(f"main+0x{offset:x}: {text}\n" for offset, text in code[first:back + 1])
-    _, symbols, _ = run([args["nm"], "-C", "--defined-only", program])
-    members = sorted({line.split(" ", 2)[2] for line in symbols.splitlines()
-                      if " ListShapes::" in line and line.split(" ")[1] in "tTwW"})
+    with open(program, "rb") as stream:
+        table = ELFFile(stream).get_section_by_name(".symtab")
+        functions = [entry.name for entry in table.iter_symbols()
+                     if entry["st_info"]["type"] == "STT_FUNC" and entry["st_shndx"] != "SHN_UNDEF"
+                     and entry["st_info"]["bind"] in ("STB_GLOBAL", "STB_WEAK", "STB_LOCAL")]
+    members = sorted({name for name in demangled(args, functions).values() if name.startswith("ListShapes::")})
     name = os.path.basename(program)
     calls = sum(1 for _, text in code if re.match(r"call +ListShapes::", text))
     allocations = sum(1 for _, text in code if re.match(r"call +operator new\(", text))
@@ -231,54 +238,46 @@ def object_named(objects, name):
     return next(o for o in objects.split(":") if os.path.basename(o).startswith(name + "."))
 
 
+def demangled(args, names):
+    """Returns {mangled: demangled} of the names, as c++filt gives them."""
+    names = sorted(set(names))
+    done = subprocess.run([args["cxxfilt"]], input="\n".join(names) + "\n", capture_output=True, text=True,
+                          env=tool_env(), check=True)
+    return dict(zip(names, done.stdout.splitlines()))
+
+
 def vtable(args, obj, symbol):
-    """Returns the entries of one vtable in an object file: offset, then the symbol or the value."""
-    env = tool_env()
-    _, sections, _ = run([args["readelf"], "-SW", obj], env=env)
-    names = {}
-    for line in sections.splitlines():
-        found = re.match(r"^\s*\[\s*(\d+)\]\s+(\S+)", line)
-        if found:
-            names[int(found.group(1))] = found.group(2)
-    _, table, _ = run([args["readelf"], "-sW", obj], env=env)
-    for line in table.splitlines():
-        fields = line.split()
-        if len(fields) >= 8 and fields[7] == symbol:
-            value, size, index = int(fields[1], 16), int(fields[2]), int(fields[6])
-            break
-    else:
-        raise RuntimeError(f"no {symbol} in {obj}")
-    _, dump, _ = run([args["readelf"], "-x", str(index), obj], env=env)
-    data = bytearray()
-    for line in dump.splitlines():
-        row = re.match(r"^\s*0x([0-9a-f]+) ((?:[0-9a-f]{2,8} ){1,4})", line + " ")
-        if row:
-            data[int(row.group(1), 16):] = bytes.fromhex("".join(row.group(2).split()))
-    if len(data) < value + size:
-        raise RuntimeError(f"readelf -x shows {len(data)} bytes of {symbol}'s section, not {value + size}")
-    _, relocations, _ = run([args["readelf"], "-rW", obj], env=env)
-    entries = {}
-    current = None
-    for line in relocations.splitlines():
-        header = re.match(r"^Relocation section '\.rela(\S+)'", line)
-        if header:
-            current = header.group(1)
-            continue
-        fields = line.split()
-        if current == names[index] and len(fields) >= 7 and re.match(r"^[0-9a-f]{16}$", fields[0]):
-            offset = int(fields[0], 16) - value
-            if 0 <= offset < size:
-                entries[offset] = fields[4] + ("" if fields[6] == "0" else " + " + fields[6])
+    """Returns the entries of one vtable in an object file, read with pyelftools from its symbol,
+    its section's bytes and the relocations of that section: offset, then the symbol or the value."""
+    with open(obj, "rb") as stream:
+        elf = ELFFile(stream)
+        table = elf.get_section_by_name(".symtab")
+        found = [entry for entry in table.iter_symbols() if entry.name == symbol]
+        if not found:
+            raise RuntimeError(f"no {symbol} in {obj}")
+        value, size, index = found[0]["st_value"], found[0]["st_size"], found[0]["st_shndx"]
+        section = elf.get_section(index)
+        data = section.data()
+        entries = {}
+        for relocations in elf.iter_sections():
+            if isinstance(relocations, RelocationSection) and relocations["sh_info"] == index:
+                symbols = elf.get_section(relocations["sh_link"])
+                for relocation in relocations.iter_relocations():
+                    offset = relocation["r_offset"] - value
+                    if 0 <= offset < size:
+                        target = symbols.get_symbol(relocation["r_info_sym"]).name
+                        addend = relocation["r_addend"]
+                        entries[offset] = (target, addend)
+    names = demangled(args, [target for target, _ in entries.values()])
     lines = [f"{symbol}: {size} bytes, {size // 8} entries"]
     for offset in range(0, size, 8):
-        target = entries.get(offset)
-        if target is None:
+        if offset not in entries:
             plain = int.from_bytes(data[value + offset:value + offset + 8], "little", signed=True)
             lines.append(f"  +{offset:<3} {plain}")
         else:
-            name = target.split(" ")[0]
-            _, plain, _ = run([args["cxxfilt"], name], env=env)
-            lines.append(f"  +{offset:<3} {target}  ({plain.strip()})")
+            target, addend = entries[offset]
+            shown = target + ("" if addend == 0 else f" + {addend}")
+            lines.append(f"  +{offset:<3} {shown}  ({names[target]})")
     return "\n".join(lines) + "\n"
 
 
