@@ -565,29 +565,33 @@ def shapes_list_facts(args, scratch):
     return report + [f"head {heads[0]}"]
 
 
-def has_debug_information(program):
-    """Tells whether the program carries DWARF that names its compilation units."""
-    with open(program, "rb") as stream:
-        return ELFFile(stream).has_dwarf_info()
-
-
-def link_order(program, source_root):
-    """Returns the fact that names the program's own source files, by their paths in the source tree,
-    in the order the linker put them together, read from the order of its compilation units; on this
-    platform the start-up code of each file runs in that order, which the standard leaves unspecified."""
+def source_units(program, source_root):
+    """Returns the paths in the source tree of the program's own compilation units, in the order the
+    linker put them together, as its DWARF names them; none where it has no debug information of
+    its own (the C library's start files may bring some)."""
     files = []
     with open(program, "rb") as stream:
         elf = ELFFile(stream)
         if not elf.has_dwarf_info():
-            raise MeasureError(f"{program} has no debug information that names its source files")
+            return files
         for unit in elf.get_dwarf_info().iter_CUs():
             top = unit.get_top_DIE()
+            if "DW_AT_name" not in top.attributes:
+                continue
             name = top.attributes["DW_AT_name"].value.decode("utf-8", "surrogateescape")
             if "DW_AT_comp_dir" in top.attributes and not os.path.isabs(name):
                 name = os.path.join(top.attributes["DW_AT_comp_dir"].value.decode("utf-8", "surrogateescape"), name)
             name = os.path.realpath(name)
             if os.path.commonpath([name, source_root]) == source_root:
                 files.append(os.path.relpath(name, source_root))
+    return files
+
+
+def link_order(program, source_root):
+    """Returns the fact that names the program's own source files, by their paths in the source tree,
+    in the order the linker put them together, read from the order of its compilation units; on this
+    platform the start-up code of each file runs in that order, which the standard leaves unspecified."""
+    files = source_units(program, source_root)
     if not files:
         raise MeasureError(f"{program} has no debug information that names its source files")
     return "link-order " + " ".join(files)
@@ -680,7 +684,7 @@ def measure_runs(args):
         facts["singleton-phases"] = lines + report
         root = os.path.realpath(os.path.dirname(os.path.abspath(args.shapes_source)))
         for name, program in (("singleton-exit", args.singleton_demo), ("counter-exit", args.counter_demo)):
-            if has_debug_information(program):
+            if source_units(program, root):
                 facts[name] = exit_facts(program, scratch, name, root)
             else:
                 NOT_MEASURED[name] = (f"{os.path.basename(program)} has no debug information, which names the files of "
