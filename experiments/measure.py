@@ -61,16 +61,6 @@ def indented(text):
     return "".join("  " + line + "\n" if line else "\n" for line in text.splitlines())
 
 
-def change(args, original, variant):
-    """Returns the unified diff between a deliverable's file and its variant, named by their paths."""
-    source = args["source"]
-    with open(os.path.join(source, original), encoding="utf-8") as f:
-        before = f.read().splitlines(keepends=True)
-    with open(os.path.join(source, variant), encoding="utf-8") as f:
-        after = f.read().splitlines(keepends=True)
-    return "".join(difflib.unified_diff(before, after, original, variant, n=2))
-
-
 # The virtual call in machine code.
 
 def data_symbols(args, program):
@@ -227,8 +217,7 @@ def measure_constructor_call(args):
                 f"  +0x{offset:<3x} {text}\n" for offset, text in code if not text.startswith(("nop", "data16", "cs ", "xchg %ax,%ax")))
     except Skipped:
         pass
-    return measured | {"constructor-call.change": change(args, "shapes/shape.cpp", "experiments/constructor-call/shape.cpp"),
-            "constructor-call": result + indented(err)}
+    return measured | {"constructor-call": result + indented(err)}
 
 
 # A virtual destructor.
@@ -285,9 +274,7 @@ def measure_virtual_destructor(args):
     """Shows Circle's vtable and the classes' sizes, as built and with virtual ~Shape()."""
     _, plain, _ = run([args["layout_probe"]])
     _, virtual, _ = run([args["virtual_destructor_probe"]])
-    measured = {"virtual-destructor.change": change(args, "shapes/shape.h",
-                                                    "experiments/virtual-destructor/shapes/shape.h"),
-                "virtual-destructor.sizes": "As built:\n" + indented(plain) + "With virtual ~Shape():\n"
+    measured = {"virtual-destructor.sizes": "As built:\n" + indented(plain) + "With virtual ~Shape():\n"
                 + indented(virtual)}
     try:
         suffix = shown_code(args)
@@ -349,9 +336,7 @@ def measure_copies(args):
                        ("with a const ManyObj& parameter", "copies_reference"),
                        ("as built, at -O2 with link-time optimisation", "copies_o2")):
         text += title + ":\n" + the_call(args[key])
-    return {"copies.temporary": change(args, "counting/main.cpp", "experiments/copies/temporary.cpp"),
-            "copies.reference": change(args, "counting/main.cpp", "experiments/copies/reference.cpp"),
-            "copies": text}
+    return {"copies": text}
 
 
 # Returning a value.
@@ -381,9 +366,7 @@ def measure_returning(args):
         measured["returning.registers." + suffix] = "".join(f"  {text}\n" for text in taken)
     except Skipped:
         pass
-    return measured | {"returning.change": change(args, "experiments/returning/plus_braces.cpp",
-                                       "experiments/returning/plus_named.cpp"),
-            "returning": text}
+    return measured | {"returning": text}
 
 
 # Another machine.
@@ -425,8 +408,7 @@ def measure_unsynced_streams(args):
     """Counts counter-demo's writes on a terminal, as built and with sync_with_stdio(false)."""
     synced = terminal_writes(args, args["counter_demo"])
     unsynced = terminal_writes(args, args["unsynced_streams"])
-    return {"unsynced-streams.change": change(args, "counting/main.cpp", "experiments/unsynced-streams/main.cpp"),
-            "unsynced-streams": f"counter-demo on a terminal: {counted(synced, 'write call')}\n"
+    return {"unsynced-streams": f"counter-demo on a terminal: {counted(synced, 'write call')}\n"
             f"with std::ios::sync_with_stdio(false): {counted(unsynced, 'write call')}\n"}
 
 

@@ -227,6 +227,17 @@ class Context:
         sources.find_statement(self.root, path, statement, name)
         return f"`{statement}`"
 
+    def diff(self, path, variant=None):
+        """Returns a fenced diff: the patch file PATH as the experiments apply it, or, with VARIANT,
+        the change from the file PATH to the file VARIANT, each named by its path."""
+        if variant is None:
+            text = "".join(line + "\n" for line in sources.read_lines(self.root, path))
+        else:
+            before = [line + "\n" for line in sources.read_lines(self.root, path)]
+            after = [line + "\n" for line in sources.read_lines(self.root, variant)]
+            text = "".join(difflib.unified_diff(before, after, path, variant, n=2))
+        return f"```diff\n{text}```"
+
     def block(self, name, language="text"):
         """Returns a measured block, docs/facts/blocks/NAME.txt, as a fenced block."""
         path = os.path.join(self.facts.directory, "blocks", name + ".txt")
@@ -277,7 +288,7 @@ class Context:
         """Returns what a template can call, by name."""
         return {"fact": self.fact, "count": self.count, "facts": self.facts_of, "output": self.output,
                 "report_lines": self.report_lines, "strace_writes": self.strace_writes, "listing": self.listing, "line": self.line, "line_span": self.line_span,
-                "lines": self.lines, "quote": self.quote, "block": self.block, "block_number": self.block_number, "term": self.term,
+                "lines": self.lines, "quote": self.quote, "block": self.block, "diff": self.diff, "block_number": self.block_number, "term": self.term,
                 "glossary": self.glossary}
 
 
