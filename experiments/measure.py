@@ -28,7 +28,8 @@ class Skipped(Exception):
 
 
 def tool_env():
-    """Returns the environment for the tools: their messages untranslated and paths printed whole (the UTF-8 C locale), no leak reports."""
+    """Returns the environment for the tools: their messages untranslated and paths printed whole
+    (the UTF-8 C locale), and no leak reports."""
     env = dict(os.environ, LC_ALL="C.UTF-8")
     env["ASAN_OPTIONS"] = "detect_leaks=0"
     return env
