@@ -22,6 +22,9 @@ import tempfile
 from elftools.elf.elffile import ELFFile
 from elftools.elf.relocation import RelocationSection
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "tools", "docs"))
+import facts  # noqa: E402  (the guide's measurements, whose reader of write(2) calls this shares)
+
 SKIP = 77
 class Skipped(Exception):
     """An experiment that this machine or this build cannot measure, with the reason."""
@@ -398,11 +401,13 @@ def terminal_writes(args, program):
         status, _, err = run([args["strace"], "-o", "/dev/null", "true"], cwd=scratch, env=env, check=False)
         if status != 0:
             raise Skipped("strace cannot trace here (ptrace is not permitted): " + err.strip())
-        trace = os.path.join(scratch, "trace")
-        command = f"'{args['strace']}' -qq -e trace=write -e signal=none -o '{trace}' '{program}'"
-        run([args["script"], "-qec", command, "/dev/null"], cwd=scratch, env=env)
-        with open(trace, encoding="utf-8") as f:
-            return sum(1 for line in f if line.startswith("write(1,"))
+        # The guide's one reader of write(2) calls, with the tools that the build found.
+        facts.STRACE, facts.SCRIPT = args["strace"], args["script"]
+        try:
+            sizes, _ = facts.write_calls(program, scratch, terminal=True)
+        except facts.MeasureError as error:
+            raise RuntimeError(str(error)) from error
+        return len(sizes)
 
 
 def measure_unsynced_streams(args):
