@@ -64,11 +64,11 @@ def anchors(tokens):
         if token.type == "heading_open":
             found.add(heading_slug(tokens[i + 1].content))
         if token.type in ("html_inline", "html_block"):
-            found.update(re.findall(r'<a id="([^"]+)"', token.content))
+            found.update(re.findall(r'<a\s+id="([^"]+)"', token.content))
         if token.type == "inline":
             for child in token.children:
                 if child.type == "html_inline":
-                    found.update(re.findall(r'<a id="([^"]+)"', child.content))
+                    found.update(re.findall(r'<a\s+id="([^"]+)"', child.content))
         if token.type == "fence":
             title = re.search(r'title="([^"]+)"', token.info)
             first = re.search(r'linenums="(\d+)"', token.info)

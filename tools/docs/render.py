@@ -20,6 +20,7 @@ import re
 import shutil
 import sys
 import tempfile
+import textwrap
 import traceback
 
 import jinja2
@@ -42,6 +43,52 @@ NUMBER = r"(?<![\w.+-])(?:\d+|" + "|".join(NUMBER_WORDS) + r")(?![\w.+-])"
 # "thirteen flushed lines"), or a unit with its number after it ("line 12", "lines 2 to 5").
 BARE_COUNT = re.compile(rf"{NUMBER}(?:\s+[A-Za-z-]+){{0,2}}?\s+{UNITS}\b|\b{UNITS}\s+{NUMBER}", re.I)
 JINJA = re.compile(r"\{\{.*?\}\}|\{%.*?%\}|\{#.*?#\}", re.S)
+
+
+# The width to which the rendered pages' paragraphs are wrapped.
+WIDTH = 100
+
+
+def reflow(page):
+    """Returns the page with each paragraph and each list item wrapped anew to WIDTH columns, since
+    the values a template puts in change the lengths of its lines; headings, tables, fenced blocks
+    and raw HTML stay as they are."""
+    out, paragraph, fence = [], [], None
+
+    def flush():
+        if paragraph:
+            first = paragraph[0]
+            item = re.match(r"^(- |\d+\. )", first)
+            indent = " " * len(item.group(1)) if item else ""
+            words = " ".join(line.strip() for line in paragraph)
+            # An HTML tag is kept on one line, its blanks held while the text is wrapped.
+            words = re.sub(r"<[^<>]*>", lambda tag: tag.group(0).replace(" ", "\0"), words)
+            out.extend(line.replace("\0", " ") for line in textwrap.wrap(
+                words, WIDTH, subsequent_indent=indent, break_long_words=False, break_on_hyphens=False))
+            paragraph.clear()
+
+    for line in page.split("\n"):
+        marker = re.match(r"^(`{3,}|~{3,})", line)
+        if fence is not None:
+            out.append(line)
+            if marker and marker.group(1)[0] == fence[0] and len(marker.group(1)) >= len(fence):
+                fence = None
+            continue
+        if marker:
+            flush()
+            fence = marker.group(1)
+            out.append(line)
+        elif not line.strip() or line.startswith(("#", "|", "![")) or (line.startswith("<") and not paragraph):
+            # Raw HTML starts a block only where no paragraph is open; within one it is inline.
+            flush()
+            out.append(line)
+        elif re.match(r"^(- |\d+\. )", line):
+            flush()
+            paragraph.append(line)
+        else:
+            paragraph.append(line)
+    flush()
+    return "\n".join(out)
 
 
 class RenderError(Exception):
@@ -323,6 +370,7 @@ def render_all(root):
             line = getattr(error, "lineno", None) or template_line(error)
             problems.append(f"{where}:{line or '?'}: {error}")
             continue
+        page = reflow(page)
         if not page.endswith("\n"):
             page += "\n"
         pages[name] = page
