@@ -68,6 +68,18 @@ def run(command, **kwargs):
     return done.returncode, done.stdout
 
 
+def in_process(tool, argv):
+    """Runs a tool's main with the arguments, in this process, and returns (status, what it printed)."""
+    saved, sys.argv = sys.argv, argv
+    printed = io.StringIO()
+    try:
+        with contextlib.redirect_stdout(printed), contextlib.redirect_stderr(printed):
+            status = tool.main()
+    finally:
+        sys.argv = saved
+    return status, printed.getvalue()
+
+
 class Guide(unittest.TestCase):
     """A fresh small guide in a scratch folder, rendered and committed as the docs target would."""
 
@@ -97,15 +109,16 @@ class Guide(unittest.TestCase):
         self.assertIn(old, text)
         self.write(path, text.replace(old, new))
 
-    def render(self, mode, *args, env=None):
-        """Runs the renderer on the small guide."""
+    def render(self, mode, *args):
+        """Runs the renderer on the small guide, in this process."""
         scratch = [] if mode == "render" else ["--scratch", os.path.join(self.root, "scratch")]
-        return run([PYTHON, os.path.join(TOOLS, "render.py"), mode, "--source", self.root, *scratch, *args], env=env)
+        return in_process(render, ["render.py", mode, "--source", self.root, *scratch, *args])
 
-    def check(self, page, env=None):
-        """Runs the page checker on a page of the small guide."""
-        return run([PYTHON, os.path.join(TOOLS, "check_page.py"), "--docs", os.path.join(self.root, "docs"),
-                    "--scratch", os.path.join(self.root, "scratch"), os.path.join(self.root, "docs", page)], env=env)
+    def check(self, page):
+        """Runs the page checker on a page of the small guide, in this process."""
+        return in_process(check_page, ["check_page.py", "--docs", os.path.join(self.root, "docs"),
+                                       "--scratch", os.path.join(self.root, "scratch"),
+                                       os.path.join(self.root, "docs", page)])
 
     def assertFails(self, result, message):
         """Asserts that a run failed, saying the message."""
