@@ -178,6 +178,10 @@ class SeededPageFaults(Guide):
             ("misquoted statement ending in {", "render",
              lambda: self.edit("docs/templates/demo.md.j2", "for (int i = 0; i < 2; ++i) {", "for (int i = 0; i < 2; i++) {"),
              "does not hold the statement: for (int i = 0; i < 2; i++) {"),
+            # A quote that starts inside a token ("cout" holds "out").
+            ("quote starting inside a token", "render",
+             lambda: self.edit("docs/templates/demo.md.j2", 'quote("src/main.cpp", \'std::cout << i', 'quote("src/main.cpp", \'out << i'),
+             "does not hold the statement: out << i"),
             # A listing of a name that the source does not hold.
             ("listing of a missing name", "render", lambda: self.edit("docs/templates/demo.md.j2", '"main") }}\n\nThe loop', '"mian") }}\n\nThe loop'),
              "src/main.cpp: no declaration or definition named mian"),
