@@ -472,9 +472,15 @@ def without_leak_checks():
     return env
 
 
-def traced_denied(stderr):
-    """Tells whether a tracer's error says that this machine does not let it trace the program."""
-    return "ptrace" in stderr and ("not permitted" in stderr or "denied" in stderr)
+def ptrace_refusal():
+    """Returns, on one line, why this machine does not let strace trace a program (some containers
+    forbid ptrace), or None where it does: the one probe that decides whether a failed trace is a
+    measurement this machine cannot make or a failure."""
+    done = run([STRACE, "-qq", "-e", "trace=none", "-o", os.devnull, "true"], capture_output=True, text=True,
+               stdin=subprocess.DEVNULL)
+    if done.returncode == 0:
+        return None
+    return " ".join(done.stderr.split()) or "strace failed and said nothing"
 
 
 def run_to_file(program, scratch, name):
@@ -502,8 +508,13 @@ def write_calls(program, scratch, terminal=False):
         done = run(command, stdout=out, stderr=subprocess.PIPE, stdin=subprocess.DEVNULL, env=without_leak_checks())
     stderr = done.stderr.decode(errors="replace")
     if done.returncode != 0:
-        if traced_denied(stderr):
-            raise CannotMeasureHere(f"strace cannot trace {program} here (ptrace is not allowed):\n{stderr}")
+        refusal = ptrace_refusal()
+        if refusal:
+            raise CannotMeasureHere(f"strace cannot trace {program} here, ptrace is not allowed: {refusal}")
+        if terminal:
+            probe = run([SCRIPT, "-qec", "true", "/dev/null"], capture_output=True, text=True, stdin=subprocess.DEVNULL)
+            if probe.returncode != 0:
+                raise CannotMeasureHere(f"script cannot open a pseudo-terminal here: {' '.join(probe.stderr.split())}")
         raise MeasureError(f"strace {program} exited with status {done.returncode}:\n{stderr}")
     if stderr and not terminal:
         raise MeasureError(f"{program} writes to standard error, which no page shows:\n{stderr}")
@@ -632,8 +643,10 @@ def exit_facts(program, scratch, name, source_root):
     env.update(OBJECTDEMOS_EXIT_FACTS=facts_path, OBJECTDEMOS_EXIT_OUTPUT=out_path)
     done = run([GDB, "-batch", "-nx", "-x", script, program], capture_output=True, text=True,
                stdin=subprocess.DEVNULL, env=env)
-    if traced_denied(done.stdout + done.stderr):
-        raise CannotMeasureHere(f"gdb cannot run {program} here (ptrace is not allowed):\n{done.stderr}")
+    failed = done.returncode != 0 or not os.path.exists(facts_path) or "exited normally" not in done.stdout
+    refusal = ptrace_refusal() if failed else None
+    if refusal:
+        raise CannotMeasureHere(f"gdb cannot run {program} here, ptrace is not allowed: {refusal}")
     if done.returncode != 0 or not os.path.exists(facts_path) or "exited normally" not in done.stdout:
         raise MeasureError(f"gdb cannot record the exit of {program}:\n{done.stdout}{done.stderr}")
     with open(facts_path, encoding="utf-8") as recorded:
