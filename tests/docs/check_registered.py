@@ -4,7 +4,7 @@ docs/NAME.md a docs.check.NAME, each experiment that experiments/measure.py know
 experiment.NAME (where the build has the experiments), and each measured block of
 docs/facts/blocks/ an experiment that measures it.
 
-    check_registered.py SOURCE_DIR BUILD_DIR CTEST EXPERIMENTS(ON|OFF)
+    check_registered.py SOURCE_DIR BUILD_DIR CTEST EXPERIMENTS(ON|OFF) [CONFIG]
 """
 
 import json
@@ -18,7 +18,9 @@ import measure  # noqa: E402  (the experiments' own list)
 
 def main(argv):
     source, build, ctest, experiments = argv[1:5]
-    done = subprocess.run([ctest, "--test-dir", build, "--show-only=json-v1"], capture_output=True, text=True,
+    # A generator of several configurations lists a test that runs a program only for its configuration.
+    config = ["-C", argv[5]] if len(argv) > 5 and argv[5] else []
+    done = subprocess.run([ctest, "--test-dir", build, "--show-only=json-v1", *config], capture_output=True, text=True,
                           check=False)
     if done.returncode != 0:
         print(f"FAIL: ctest cannot list the tests of {build}:\n{done.stderr}")
