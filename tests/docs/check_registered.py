@@ -29,7 +29,7 @@ def main(argv):
     missing = []
     pages = sorted(name[:-3] for name in os.listdir(os.path.join(source, "docs")) if name.endswith(".md"))
     missing += [f"docs/{page}.md has no test docs.check.{page}" for page in pages if f"docs.check.{page}" not in tests]
-    missing += [f"the guide has no test {name}" for name in ("docs.render", "docs.tools", "docs.facts")
+    missing += [f"the guide has no test {name}" for name in ("docs.render", "docs.tools", "docs.facts", "docs.facts.compiler")
                 if name not in tests]
     if experiments == "ON":
         missing += [f"the experiment {name} has no test experiment.{name}" for name in measure.EXPERIMENTS

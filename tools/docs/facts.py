@@ -682,28 +682,42 @@ def counter_names(driver, report):
     return lines
 
 
-def measure_runs(args):
-    """Returns the fact files of every program's run, by name."""
+# The fact files that hold for one compiler, or need the programs' debug information: measured and
+# compared as the part "compiler", every other fact file as the part "everywhere".
+COMPILER_BOUND = ("platform", "shapes-vtables", "shapes-vptr", "shapes-symbols", "singleton-exit", "counter-exit")
+
+
+def in_part(name, part):
+    """Tells whether the fact file belongs to the part: "compiler", "everywhere" or "all"."""
+    return part == "all" or (name in COMPILER_BOUND) == (part == "compiler")
+
+
+def measure_runs(args, part):
+    """Returns the fact files of the programs' runs in the part, by name."""
     with tempfile.TemporaryDirectory() as scratch:
         facts = {}
-        for named in args.program:
-            name, _, path = named.partition("=")
-            facts["run-" + name] = run_facts(path, scratch)
-        facts["shapes-list"] = shapes_list_facts(args, scratch)
-        facts["shapes-symbols"] = symbol_facts(args.shapes_demo, "ListShapes::", CXXFILT)
-        lines, report = program_facts(args.counter_demo, args.counter_trace, scratch, "counter")
-        facts["counter-lifetimes"] = lines + report + counter_names(args.counter_driver, report)
-        lines, report = program_facts(args.singleton_demo, args.singleton_phases, scratch, "singleton")
-        facts["singleton-phases"] = lines + report
-        root = os.path.realpath(os.path.dirname(os.path.abspath(args.shapes_source)))
-        for name, program in (("singleton-exit", args.singleton_demo), ("counter-exit", args.counter_demo)):
-            if source_units(program, root):
-                facts[name] = exit_facts(program, scratch, name, root)
-            else:
-                NOT_MEASURED[name] = (f"{os.path.basename(program)} has no debug information, which names the files of "
-                                      "its exit-time registrations (a build type with -g: Debug or RelWithDebInfo)")
-        lines, report = program_facts(args.complex_demo, args.complex_trace, scratch, "complex")
-        facts["complex-calls"] = lines + ["call " + line for line in report]
+        if in_part("run-", part):
+            for named in args.program:
+                name, _, path = named.partition("=")
+                facts["run-" + name] = run_facts(path, scratch)
+            facts["shapes-list"] = shapes_list_facts(args, scratch)
+            lines, report = program_facts(args.counter_demo, args.counter_trace, scratch, "counter")
+            facts["counter-lifetimes"] = lines + report + counter_names(args.counter_driver, report)
+            lines, report = program_facts(args.singleton_demo, args.singleton_phases, scratch, "singleton")
+            facts["singleton-phases"] = lines + report
+            lines, report = program_facts(args.complex_demo, args.complex_trace, scratch, "complex")
+            facts["complex-calls"] = lines + ["call " + line for line in report]
+        if in_part("shapes-symbols", part):
+            facts["shapes-symbols"] = [f"build {args.build_compiler}"] + symbol_facts(args.shapes_demo, "ListShapes::",
+                                                                                     CXXFILT)
+            root = os.path.realpath(os.path.dirname(os.path.abspath(args.shapes_source)))
+            for name, program in (("singleton-exit", args.singleton_demo), ("counter-exit", args.counter_demo)):
+                if source_units(program, root):
+                    facts[name] = exit_facts(program, scratch, name, root)
+                else:
+                    NOT_MEASURED[name] = (f"{os.path.basename(program)} has no debug information, which names the "
+                                          "files of its exit-time registrations (a build type with -g: Debug or "
+                                          "RelWithDebInfo)")
     return facts
 
 
@@ -733,12 +747,13 @@ def read_fact_files(directory):
     return found
 
 
-def compare_facts(committed_dir, measured_dir, not_measured):
+def compare_facts(committed_dir, measured_dir, not_measured, part="all"):
     """Compares the measured fact files with the committed ones and returns (failures, notes, compared):
     a file measured under another build (its guard lines differ) or that this build cannot measure is
     noted and left alone; a committed file that the build no longer makes, and a measured one that is
     not committed, fail."""
     committed, measured = read_fact_files(committed_dir), read_fact_files(measured_dir)
+    committed = {name: lines for name, lines in committed.items() if in_part(name, part)}
     failures, notes, compared = [], [], 0
     for name in sorted(set(committed) | set(measured)):
         if name in not_measured:
@@ -811,10 +826,14 @@ def main():
     every.add_argument("--counter-driver", required=True, help="counter-demo's driver source, for its names")
     every.add_argument("--program", action="append", default=[], help="NAME=PATH of a program whose run is measured")
     every.add_argument("--build-compiler", required=True, help="the build's compiler and its major version, 'GNU 12'")
+    every.add_argument("--part", choices=["all", "everywhere", "compiler"], default="all",
+                       help="the fact files that hold everywhere, those that hold for one compiler or need debug "
+                            "information, or all")
     for name in ("compare", "install"):
         step = commands.add_parser(name, help=f"{name} the measured fact files with the committed ones")
         step.add_argument("committed")
         step.add_argument("measured")
+        step.add_argument("--part", choices=["all", "everywhere", "compiler"], default="all")
     args = parser.parse_args()
     try:
         if args.command in ("compare", "install"):
@@ -827,7 +846,7 @@ def main():
                 for note in install_facts(args.committed, args.measured, not_measured):
                     print(f"NOTE: {note}")
                 return 0
-            failures, notes, compared = compare_facts(args.committed, args.measured, not_measured)
+            failures, notes, compared = compare_facts(args.committed, args.measured, not_measured, args.part)
             for note in notes:
                 print(f"NOTE: {note}")
             for failure in failures:
@@ -841,22 +860,24 @@ def main():
             vtables, vptr = measure_vtables([(os.path.basename(args.cxx), args.cxx)], args.shapes_source, include_dirs)
             print("\n".join(vtables + vptr))
             return 0
-        layout_facts = measure_layout(args.cxx, args.probe, include_dirs)
+        layout_facts = []
+        if in_part("shapes-layout", getattr(args, "part", "all")):
+            layout_facts = measure_layout(args.cxx, args.probe, include_dirs)
         if args.command == "layout":
             print("\n".join(layout_facts))
             return 0
         os.makedirs(args.out, exist_ok=True)
-        write_facts(args.out, "shapes-layout", layout_facts)
-        # The vtables and the platform are those of the g++ and the clang++ found, whatever builds.
-        compilers = [f"build g++ {compiler_release(args.gxx)}", f"build clang++ {compiler_release(args.clangxx)}"]
-        vtables, vptr = measure_vtables([("g++", args.gxx), ("clang++", args.clangxx)], args.shapes_source,
-                                        include_dirs)
-        write_facts(args.out, "shapes-vtables", compilers + vtables)
-        write_facts(args.out, "shapes-vptr", compilers + vptr)
-        write_facts(args.out, "platform", compilers + measure_platform(args.gxx))
-        runs = measure_runs(args)
-        runs["shapes-symbols"] = [f"build {args.build_compiler}"] + runs["shapes-symbols"]
-        for name, lines in runs.items():
+        if in_part("shapes-layout", args.part):
+            write_facts(args.out, "shapes-layout", layout_facts)
+        if in_part("platform", args.part):
+            # The vtables and the platform are those of the g++ and the clang++ found, whatever builds.
+            compilers = [f"build g++ {compiler_release(args.gxx)}", f"build clang++ {compiler_release(args.clangxx)}"]
+            vtables, vptr = measure_vtables([("g++", args.gxx), ("clang++", args.clangxx)], args.shapes_source,
+                                            include_dirs)
+            write_facts(args.out, "shapes-vtables", compilers + vtables)
+            write_facts(args.out, "shapes-vptr", compilers + vptr)
+            write_facts(args.out, "platform", compilers + measure_platform(args.gxx))
+        for name, lines in measure_runs(args, args.part).items():
             write_facts(args.out, name, lines)
         with open(os.path.join(args.out, "not-measured.tsv"), "w", encoding="utf-8") as reasons:
             reasons.writelines(f"{name}\t{why}\n" for name, why in sorted(NOT_MEASURED.items()))

@@ -5,7 +5,9 @@
 #   update        measures the facts and writes them into DOCS_DIR/facts/, the Graphviz source that
 #                 they give into DOCS_DIR/pictures/ and the pictures that dot draws into DOCS_DIR/.
 #   check-facts   fails unless the committed facts are what the build measures now; says why it
-#                 cannot check (status 77) where the programs cannot be traced.
+#                 cannot check (status 77) where the programs cannot be traced, or where this build
+#                 measures some facts otherwise than the committed ones were measured. The variable
+#                 OBJECTDEMOS_FACTS_PART names the facts: everywhere, compiler, or all.
 #   check-source  fails unless the Graphviz source of each picture is, byte for byte, what the
 #                 committed facts give.
 #   check-svg     draws each picture from its committed source and fails unless it is, byte for
@@ -20,6 +22,10 @@ mode=$1 docs=$2 base=$3
 shift 3
 tools=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 cannot_check_here=77
+# The fact files that check-facts measures and compares: those that hold everywhere, those that hold
+# for one compiler or need debug information ("compiler"), or all; update measures all.
+part=${OBJECTDEMOS_FACTS_PART:-all}
+[ "$mode" != update ] || part=all
 
 # The tools that the mode needs: the variable that names each, and the command that
 # tools/requirements.txt lists with its Debian package.
@@ -58,7 +64,7 @@ work=$scratch
 # where this machine cannot trace, 1 naming the measurement that failed.
 measure() {
     local status=0
-    python3 facts.py all --out "$work/facts" "$@" || status=$?
+    python3 facts.py all --part "$part" --out "$work/facts" "$@" || status=$?
     if [ "$status" -eq "$cannot_check_here" ]; then
         echo "SKIP: the facts cannot be measured on this machine (above), so they are not checked here"
         exit "$cannot_check_here"
@@ -108,7 +114,7 @@ update)
 check-facts)
     measure "$@"
     status=0
-    python3 facts.py compare "$docs/facts" "$work/facts" || status=$?
+    python3 facts.py compare --part "$part" "$docs/facts" "$work/facts" || status=$?
     if [ "$status" -eq 1 ]; then
         echo "If a program's behaviour or a class was changed on purpose, measure and draw the guide anew with"
         echo "the docs target and read the pages against the new facts. If not, a program has regressed: its"
