@@ -29,6 +29,9 @@ import tempfile
 
 from markdown_it import MarkdownIt
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import facts  # noqa: E402  (the guide's measurements, whose probe of ptrace this shares)
+
 CLAUSES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "clauses")
 CLAUSE = re.compile(r"\[([a-z][a-z0-9_]*(?:\.[a-z0-9_]+)+)\]")
 SKIP = 77
@@ -128,8 +131,10 @@ class Checker:
         strace = os.environ.get("OBJECTDEMOS_STRACE")
         if strace and not os.path.lexists(os.path.join(self.bin, "strace")):
             os.symlink(strace, os.path.join(self.bin, "strace"))
-        self.reasons = {"strace": self.refusal(["strace", "-qq", "-e", "trace=none", "-o", "/dev/null", "true"],
-                                               "strace cannot trace a program here, ptrace is not allowed"),
+        # The guide's one probe of ptrace, with the strace that the commands run.
+        facts.STRACE = shutil.which("strace", path=self.env["PATH"]) or "strace"
+        refusal = facts.ptrace_refusal()
+        self.reasons = {"strace": refusal and f"strace cannot trace a program here, ptrace is not allowed ({refusal})",
                         "script": self.refusal(["script", "-qec", "true", "/dev/null"],
                                                "script cannot open a pseudo-terminal here")}
 
