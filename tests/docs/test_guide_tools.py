@@ -318,6 +318,19 @@ class FactComparison(unittest.TestCase):
         self.assertEqual(status, 0, out)
         self.assertEqual(facts.link_order(program, os.path.realpath(base)), "link-order two/main.cpp one/main.cpp")
 
+    def test_program_that_also_writes_to_standard_error_is_no_fact(self):
+        if facts.ptrace_refusal():
+            self.skipTest("needs ptrace, which this machine refuses: " + facts.ptrace_refusal())
+        os.makedirs(SCRATCH, exist_ok=True)
+        base = tempfile.mkdtemp(prefix="stderr.", dir=SCRATCH)
+        self.addCleanup(shutil.rmtree, base, True)
+        program = os.path.join(base, "noisy")
+        with open(program, "w", encoding="utf-8") as out:
+            out.write("#!/bin/sh\necho out\necho err >&2\n")
+        os.chmod(program, 0o755)
+        with self.assertRaisesRegex(facts.MeasureError, "writes to standard error"):
+            facts.write_calls(program, base)
+
     def test_ptrace_refusal_is_a_skip_not_a_failure(self):
         os.makedirs(SCRATCH, exist_ok=True)
         base = tempfile.mkdtemp(prefix="ptrace.", dir=SCRATCH)
