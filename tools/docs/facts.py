@@ -684,7 +684,7 @@ def counter_names(driver, report):
 
 # The fact files that hold for one compiler, or need the programs' debug information: measured and
 # compared as the part "compiler", every other fact file as the part "everywhere".
-COMPILER_BOUND = ("platform", "shapes-vtables", "shapes-vptr", "shapes-symbols", "singleton-exit", "counter-exit")
+COMPILER_BOUND = ("platform", "shapes-vtables", "shapes-vptr", "singleton-exit", "counter-exit")
 
 
 def in_part(name, part):
@@ -707,9 +707,11 @@ def measure_runs(args, part):
             facts["singleton-phases"] = lines + report
             lines, report = program_facts(args.complex_demo, args.complex_trace, scratch, "complex")
             facts["complex-calls"] = lines + ["call " + line for line in report]
-        if in_part("shapes-symbols", part):
-            facts["shapes-symbols"] = [f"build {args.build_compiler}"] + symbol_facts(args.shapes_demo, "ListShapes::",
-                                                                                     CXXFILT)
+        if in_part("run-", part):
+            # g++ 11 and 12 and clang++ 14 and 16, optimising or not, give each constructor of the list
+            # both its names at one address: these facts hold for every build here.
+            facts["shapes-symbols"] = symbol_facts(args.shapes_demo, "ListShapes::", CXXFILT)
+        if in_part("singleton-exit", part):
             root = os.path.realpath(os.path.dirname(os.path.abspath(args.shapes_source)))
             for name, program in (("singleton-exit", args.singleton_demo), ("counter-exit", args.counter_demo)):
                 if source_units(program, root):
@@ -825,7 +827,6 @@ def main():
     every.add_argument("--shapes-source", required=True, help="the folder of the shape classes' sources")
     every.add_argument("--counter-driver", required=True, help="counter-demo's driver source, for its names")
     every.add_argument("--program", action="append", default=[], help="NAME=PATH of a program whose run is measured")
-    every.add_argument("--build-compiler", required=True, help="the build's compiler and its major version, 'GNU 12'")
     every.add_argument("--part", choices=["all", "everywhere", "compiler"], default="all",
                        help="the fact files that hold everywhere, those that hold for one compiler or need debug "
                             "information, or all")
