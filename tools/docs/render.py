@@ -318,6 +318,20 @@ class Context:
             raise RenderError(f"docs/facts/blocks/{name}.txt: the line '{found[0]}' has no number {nth}")
         return int(numbers[nth - 1])
 
+    def block_word(self, name, start, nth, after=None):
+        """Returns the NTH word, counted from 1, of the line of the measured block NAME that begins with
+        START, found as block_number finds it."""
+        text = self.block(name)
+        lines = text.split("\n")[1:-1]
+        if after is not None:
+            starts = [i for i, line in enumerate(lines) if line.lstrip().startswith(after)]
+            lines = lines[starts[0] + 1:] if starts else []
+        found = [line for line in lines if line.lstrip().startswith(start)][:1 if after is not None else None]
+        if len(found) != 1 or len(found[0].split()) < nth:
+            raise RenderError(f"docs/facts/blocks/{name}.txt has no one line that begins with '{start}' and holds "
+                              f"a word {nth}")
+        return found[0].split()[nth - 1]
+
     def term(self, name, sense):
         """Returns the term in italics, where the page explains it, and gives the glossary its sense
         and a link to this place."""
@@ -335,7 +349,7 @@ class Context:
         """Returns what a template can call, by name."""
         return {"fact": self.fact, "count": self.count, "facts": self.facts_of, "output": self.output,
                 "report_lines": self.report_lines, "strace_writes": self.strace_writes, "listing": self.listing, "line": self.line, "line_span": self.line_span,
-                "lines": self.lines, "quote": self.quote, "block": self.block, "diff": self.diff, "block_number": self.block_number, "term": self.term,
+                "lines": self.lines, "quote": self.quote, "block": self.block, "diff": self.diff, "block_number": self.block_number, "block_word": self.block_word, "term": self.term,
                 "glossary": self.glossary}
 
 
