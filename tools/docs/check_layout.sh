@@ -31,7 +31,7 @@ case $kind in
     *) echo "FAIL: unknown compiler kind $kind"; exit 1 ;;
 esac
 # The variable that names each tool, and the command that tools/requirements.txt lists with its Debian package.
-for requirement in PYTHON:python3 DWARF_READELF:readelf OBJDUMP:objdump; do
+for requirement in PYTHON:python3 OBJDUMP:objdump; do
     variable=OBJECTDEMOS_${requirement%%:*} tool=${requirement#*:}
     [ -x "${!variable:-}" ] || {
         echo "FAIL: $variable not found (Debian package $(sed -n "s|^$tool:||p" "$tools/../requirements.txt"))"

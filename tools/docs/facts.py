@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Measures the facts that the guide's pictures are drawn from.
 
-layout:   the memory layout and virtual slots of the shape classes, read from the debug information
-          that a compiler writes for a probe source including their headers.
+layout:   the memory layout and virtual slots of the shape classes, read with pyelftools from the
+          debug information that a compiler writes for a probe source including their headers.
 vtables:  each shape class's whole vtable as g++ and clang++ lay it out (their own dumps, and the
           table's size in the object), and what the constructors' machine code stores in the vptr.
 platform: the machine, system, C++ ABI, compiler and libraries that every fact is measured on.
@@ -11,8 +11,9 @@ runs:     what the real programs and their traced builds do: the write(2) calls 
           the phases of singleton-demo, and the exit-time registrations of singleton-demo and
           counter-demo (by gdb) with the order in which they run.
 
-Every fact file is plain text, one fact a line, the same on every run of an unchanged build. Every
-tool's output is read in the C locale, whatever the caller's.
+Every fact file is plain text, one fact a line, the same on every run of an unchanged build. ELF
+symbols and DWARF are read with pyelftools; the compilers' own dumps and objdump's disassembly as
+text, in the UTF-8 C locale, whatever the caller's.
 """
 
 import argparse
@@ -28,7 +29,6 @@ from elftools.elf.elffile import ELFFile
 LAYOUT_CLASSES = ["Shape", "Circle", "Triangle", "Rect"]
 
 # The tools that the build found, as the build's registration passes them.
-READELF = os.environ.get("OBJECTDEMOS_DWARF_READELF") or "readelf"
 OBJDUMP = os.environ.get("OBJECTDEMOS_OBJDUMP") or "objdump"
 STRACE = os.environ.get("OBJECTDEMOS_STRACE") or "strace"
 GDB = os.environ.get("OBJECTDEMOS_GDB") or "gdb"
@@ -78,49 +78,68 @@ def run_text(command, what):
 
 # --- layout -------------------------------------------------------------------------------------
 
-DIE_RE = re.compile(r"^\s*<(\d+)><([0-9a-f]+)>: Abbrev Number: \d+ \((DW_TAG_\w+)\)")
-ATTR_RE = re.compile(r"^\s*<[0-9a-f]+>\s+(DW_AT_\w+)\s*: (.*)$")
+def location_value(value):
+    """Returns the number that a DWARF location attribute gives: a constant, or the operand of the
+    one operation of an expression (DW_OP_constu or DW_OP_plus_uconst, ULEB128)."""
+    if isinstance(value, int):
+        return value
+    number, shift = 0, 0
+    for byte in value[1:]:
+        number |= (byte & 0x7F) << shift
+        shift += 7
+        if not byte & 0x80:
+            break
+    return number
 
 
-def parse_dies(text):
-    """Returns the debugging information entries of readelf's dump as dicts, in order."""
-    dies = []
-    for line in text.splitlines():
-        match = DIE_RE.match(line)
-        if match:
-            dies.append({"level": int(match.group(1)), "offset": int(match.group(2), 16),
-                         "tag": match.group(3), "attrs": {}, "children": []})
-            continue
-        match = ATTR_RE.match(line)
-        if match and dies:
-            dies[-1]["attrs"][match.group(1)] = match.group(2).strip()
-    # Link each entry to its parent by nesting level.
-    stack = []
-    for die in dies:
-        while stack and stack[-1]["level"] >= die["level"]:
-            stack.pop()
-        if stack:
-            stack[-1]["children"].append(die)
-        stack.append(die)
-    return dies
+def read_dies(obj):
+    """Returns the debugging information entries of an object file, read with pyelftools, as dicts
+    in order: level, offset, tag, the attributes the layout needs (names as text, type references as
+    offsets, locations as numbers) and children; and the address size of its first unit."""
+    dies, pointer_size = [], None
+    with open(obj, "rb") as stream:
+        elf = ELFFile(stream)
+        if not elf.has_dwarf_info():
+            raise MeasureError(f"{obj} has no debug information")
+        for unit in elf.get_dwarf_info().iter_CUs():
+            pointer_size = pointer_size or unit["address_size"]
+            stack = []
+            for die in unit.iter_DIEs():
+                if die.is_null():
+                    stack.pop()
+                    continue
+                attrs = {}
+                for name, attribute in die.attributes.items():
+                    if name == "DW_AT_name":
+                        attrs[name] = attribute.value.decode("utf-8", "surrogateescape")
+                    elif name == "DW_AT_type":
+                        attrs[name] = die.get_DIE_from_attribute(name).offset
+                    elif name in ("DW_AT_data_member_location", "DW_AT_vtable_elem_location", "DW_AT_byte_size"):
+                        attrs[name] = location_value(attribute.value)
+                    else:
+                        attrs[name] = attribute.value
+                entry = {"level": len(stack), "offset": die.offset, "tag": die.tag, "attrs": attrs, "children": []}
+                if stack:
+                    stack[-1]["children"].append(entry)
+                dies.append(entry)
+                if die.has_children:
+                    stack.append(entry)
+    return dies, pointer_size
 
 
 def attr_name(die):
-    """Returns the entry's name, without readelf's note on where the string is kept."""
-    value = die["attrs"].get("DW_AT_name")
-    return value.split(": ")[-1] if value is not None else None
+    """Returns the entry's name."""
+    return die["attrs"].get("DW_AT_name")
 
 
 def attr_ref(die, name):
-    """Returns the offset that a reference attribute points at."""
-    return int(die["attrs"][name].strip("<>"), 16)
+    """Returns the offset of the entry that a reference attribute points at."""
+    return die["attrs"][name]
 
 
 def attr_int(die, name):
-    """Returns an integer attribute, or the constant of a one-operation location expression."""
-    value = die["attrs"][name]
-    match = re.search(r"DW_OP_constu: (\d+)", value)
-    return int(match.group(1)) if match else int(value.split()[0])
+    """Returns an integer attribute, or the number of a one-operation location expression."""
+    return die["attrs"][name]
 
 
 def type_size(by_offset, offset, pointer_size):
@@ -145,11 +164,7 @@ def measure_layout(cxx, probe, include_dirs):
         compiled = run(command, capture_output=True, text=True)
         if compiled.returncode != 0:
             raise MeasureError(f"{cxx} cannot compile {probe}:\n{compiled.stderr}")
-        dump = run([READELF, "--debug-dump=info", obj], capture_output=True, text=True)
-        if dump.returncode != 0:
-            raise MeasureError(f"readelf cannot read {obj}:\n{dump.stderr}")
-    dies = parse_dies(dump.stdout)
-    pointer_size = int(re.search(r"Pointer Size:\s+(\d+)", dump.stdout).group(1))
+        dies, pointer_size = read_dies(obj)
     by_offset = {die["offset"]: die for die in dies}
     classes = {}
     for die in dies:

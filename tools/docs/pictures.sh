@@ -30,8 +30,8 @@ part=${OBJECTDEMOS_FACTS_PART:-all}
 # The tools that the mode needs: the variable that names each, and the command that
 # tools/requirements.txt lists with its Debian package.
 case $mode in
-    update) needed=(PYTHON:python3 DOT:dot DWARF_READELF:readelf OBJDUMP:objdump STRACE:strace GDB:gdb) ;;
-    check-facts) needed=(PYTHON:python3 DWARF_READELF:readelf OBJDUMP:objdump STRACE:strace GDB:gdb) ;;
+    update) needed=(PYTHON:python3 DOT:dot OBJDUMP:objdump STRACE:strace GDB:gdb) ;;
+    check-facts) needed=(PYTHON:python3 OBJDUMP:objdump STRACE:strace GDB:gdb) ;;
     check-source) needed=(PYTHON:python3) ;;
     check-svg) needed=(PYTHON:python3 DOT:dot) ;;
     *) echo "pictures.sh: unknown mode $mode" >&2; exit 2 ;;
