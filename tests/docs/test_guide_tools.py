@@ -399,4 +399,10 @@ class OtherTools(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main(verbosity=2)
+    result = unittest.main(verbosity=2, exit=False).result
+    if not result.wasSuccessful():
+        sys.exit(1)
+    if result.skipped:
+        # A test left out here makes the whole run a skip, with the reasons, as every check script's.
+        print("SKIP: " + "; ".join(f"{test.id().split('.')[-1]}: {why}" for test, why in result.skipped))
+        sys.exit(77)
