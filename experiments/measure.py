@@ -1,46 +1,39 @@
 #!/usr/bin/env python3
 """Measures the guide's experiments from the programs that the build made, and checks or
-rewrites the measured blocks of docs/experiments.md.
+records the measured blocks, docs/facts/blocks/NAME.txt, that the guide's pages show.
 
-    measure.py check EXPERIMENT KEY=VALUE...   compares the page's blocks of one experiment with a
-                                               fresh measurement; exit 77 where a tool is missing
-    measure.py update KEY=VALUE...             rewrites every block that this build can measure
-    measure.py prose page=PAGE                 checks the prose's numbers against the page's blocks
+    measure.py check EXPERIMENT KEY=VALUE...   compares the committed blocks of one experiment with
+                                               a fresh measurement; exit 77 where it cannot be made
+    measure.py update KEY=VALUE...             records every block that this build can measure, and
+                                               fails, recording nothing, where a measurement fails
 
-A measured block on the page is a marker line, then a fenced block:
-
-    <!-- measured: NAME -->
-    ```text
-    ...
-    ```
-
-A command block, marked "<!-- command: NAME -->", holds the page's commands, each after "$ ",
-which a test runs as the page gives them.
-
-The KEY=VALUE arguments name the programs, objects and tools, as the build registered them.
+The KEY=VALUE arguments name the programs, objects and tools, as the build registered them; blocks=
+names the folder of the blocks.
 """
 
 import difflib
 import os
 import re
 import resource
-import shutil
 import subprocess
 import sys
 import tempfile
 
+from elftools.elf.elffile import ELFFile
+from elftools.elf.relocation import RelocationSection
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "tools", "docs"))
+import facts  # noqa: E402  (the guide's measurements, whose reader of write(2) calls this shares)
+
 SKIP = 77
-# A block that the build measures, or a command that a test runs as the page gives it.
-MARKER = re.compile(r"^<!-- (?:measured|command): ([a-z0-9.-]+) -->$")
-
-
 class Skipped(Exception):
     """An experiment that this machine or this build cannot measure, with the reason."""
 
 
 def tool_env():
-    """Returns the environment for the tools: their messages untranslated, no leak reports."""
-    env = dict(os.environ, LC_ALL="C")
+    """Returns the environment for the tools: their messages untranslated and paths printed whole
+    (the UTF-8 C locale), and no leak reports."""
+    env = dict(os.environ, LC_ALL="C.UTF-8")
     env["ASAN_OPTIONS"] = "detect_leaks=0"
     return env
 
@@ -72,27 +65,18 @@ def indented(text):
     return "".join("  " + line + "\n" if line else "\n" for line in text.splitlines())
 
 
-def change(args, original, variant):
-    """Returns the unified diff between a deliverable's file and its variant, named by their paths."""
-    source = args["source"]
-    with open(os.path.join(source, original), encoding="utf-8") as f:
-        before = f.read().splitlines(keepends=True)
-    with open(os.path.join(source, variant), encoding="utf-8") as f:
-        after = f.read().splitlines(keepends=True)
-    return "".join(difflib.unified_diff(before, after, original, variant, n=2))
-
-
 # The virtual call in machine code.
 
 def data_symbols(args, program):
-    """Returns the program's sized objects as (start, size, demangled name), for naming addresses."""
-    _, out, _ = run([args["nm"], "-S", "-C", "--defined-only", program])
-    found = []
-    for line in out.splitlines():
-        sized = re.match(r"^([0-9a-f]{16}) ([0-9a-f]{16}) [dDrRbBvV] (.*)$", line)
-        if sized:
-            found.append((int(sized.group(1), 16), int(sized.group(2), 16), sized.group(3)))
-    return found
+    """Returns the program's sized data objects as (start, size, demangled name), for naming addresses,
+    read with pyelftools from its symbol table."""
+    with open(program, "rb") as stream:
+        table = ELFFile(stream).get_section_by_name(".symtab")
+        sized = [(entry["st_value"], entry["st_size"], entry.name) for entry in table.iter_symbols()
+                 if entry["st_info"]["type"] == "STT_OBJECT" and entry["st_size"] > 0
+                 and entry["st_shndx"] != "SHN_UNDEF"]
+    names = demangled(args, [name for _, _, name in sized])
+    return [(start, size, names[name]) for start, size, name in sized]
 
 
 def instructions(args, program, function):
@@ -140,18 +124,39 @@ def instructions(args, program, function):
     return lines
 
 
+def shown_compilers(args):
+    """Returns {CMake compiler id: (major version, block suffix)} of the compilers whose code the
+    pages show, as the committed platform facts name them ("build g++ GCC 12")."""
+    shown = {}
+    with open(os.path.join(args["blocks"], os.pardir, "platform.txt"), encoding="utf-8") as facts:
+        for line in facts:
+            words = line.split()
+            if words[:1] == ["build"] and words[2:3] == ["GCC"]:
+                shown["GNU"] = (words[3], "gcc")
+            elif words[:1] == ["build"] and words[2:3] == ["clang"]:
+                shown["Clang"] = (words[3], "clang")
+    return shown
+
+
 def shown_code(args):
-    """Returns the suffix of the blocks of this build's machine code, or skips where the page has none."""
+    """Returns the suffix of the blocks of this build's machine code, or skips where the pages show
+    none of it. Where the build says it can measure that code (expect_code=ON), a skip fails."""
     compiler = args["compiler_id"]
     major = args["compiler_version"].split(".")[0]
-    shown = {"GNU": ("12", "gcc"), "Clang": ("14", "clang")}
+    shown = shown_compilers(args)
+    reason = None
     if compiler not in shown or shown[compiler][0] != major:
-        raise Skipped(f"the page shows the code of GCC 12 and clang 14; this build uses {compiler} {major}")
-    if args["sanitize"] == "ON" or args["config"] not in ("RelWithDebInfo", "Release"):
-        raise Skipped(f"the page shows the optimised, unsanitised build; this one is {args['config']}"
-                      + (" with sanitizers" if args["sanitize"] == "ON" else ""))
-    if args["ipo"] != "ON":
-        raise Skipped("the page shows a link with link-time optimisation, which this build cannot make")
+        names = " and ".join(f"{name} {version}" for name, (version, _) in sorted(shown.items()))
+        reason = f"the pages show the code of {names}; this build uses {compiler} {major}"
+    elif args["sanitize"] == "ON" or args["config"] != "RelWithDebInfo":
+        reason = (f"the pages show the unsanitised RelWithDebInfo build; this one is {args['config'] or 'of no build type'}"
+                  + (" with sanitizers" if args["sanitize"] == "ON" else ""))
+    elif args["ipo"] != "ON":
+        reason = "the pages show a link with link-time optimisation, which this build cannot make"
+    if reason and args.get("expect_code") == "ON":
+        raise RuntimeError(f"this build can measure the code that the pages show, yet the measurement would skip it: {reason}")
+    if reason:
+        raise Skipped(reason)
     return shown[compiler][1]
 
 
@@ -177,9 +182,12 @@ def walk(args, program):
                              and not re.match(r"call +\*", code[first - 1][1])):
         first -= 1
     listing = "".join(f"main+0x{offset:x}: {text}\n" for offset, text in code[first:back + 1])
-    _, symbols, _ = run([args["nm"], "-C", "--defined-only", program])
-    members = sorted({line.split(" ", 2)[2] for line in symbols.splitlines()
-                      if " ListShapes::" in line and line.split(" ")[1] in "tTwW"})
+    with open(program, "rb") as stream:
+        table = ELFFile(stream).get_section_by_name(".symtab")
+        functions = [entry.name for entry in table.iter_symbols()
+                     if entry["st_info"]["type"] == "STT_FUNC" and entry["st_shndx"] != "SHN_UNDEF"
+                     and entry["st_info"]["bind"] in ("STB_GLOBAL", "STB_WEAK", "STB_LOCAL")]
+    members = sorted({name for name in demangled(args, functions).values() if name.startswith("ListShapes::")})
     name = os.path.basename(program)
     calls = sum(1 for _, text in code if re.match(r"call +ListShapes::", text))
     allocations = sum(1 for _, text in code if re.match(r"call +operator new\(", text))
@@ -213,8 +221,7 @@ def measure_constructor_call(args):
                 f"  +0x{offset:<3x} {text}\n" for offset, text in code if not text.startswith(("nop", "data16", "cs ", "xchg %ax,%ax")))
     except Skipped:
         pass
-    return measured | {"constructor-call.change": change(args, "shapes/shape.cpp", "experiments/constructor-call/shape.cpp"),
-            "constructor-call": result + indented(err)}
+    return measured | {"constructor-call": result + indented(err)}
 
 
 # A virtual destructor.
@@ -224,54 +231,46 @@ def object_named(objects, name):
     return next(o for o in objects.split(":") if os.path.basename(o).startswith(name + "."))
 
 
+def demangled(args, names):
+    """Returns {mangled: demangled} of the names, as c++filt gives them."""
+    names = sorted(set(names))
+    done = subprocess.run([args["cxxfilt"]], input="\n".join(names) + "\n", capture_output=True, text=True,
+                          env=tool_env(), check=True)
+    return dict(zip(names, done.stdout.splitlines()))
+
+
 def vtable(args, obj, symbol):
-    """Returns the entries of one vtable in an object file: offset, then the symbol or the value."""
-    env = tool_env()
-    _, sections, _ = run([args["readelf"], "-SW", obj], env=env)
-    names = {}
-    for line in sections.splitlines():
-        found = re.match(r"^\s*\[\s*(\d+)\]\s+(\S+)", line)
-        if found:
-            names[int(found.group(1))] = found.group(2)
-    _, table, _ = run([args["readelf"], "-sW", obj], env=env)
-    for line in table.splitlines():
-        fields = line.split()
-        if len(fields) >= 8 and fields[7] == symbol:
-            value, size, index = int(fields[1], 16), int(fields[2]), int(fields[6])
-            break
-    else:
-        raise RuntimeError(f"no {symbol} in {obj}")
-    _, dump, _ = run([args["readelf"], "-x", str(index), obj], env=env)
-    data = bytearray()
-    for line in dump.splitlines():
-        row = re.match(r"^\s*0x([0-9a-f]+) ((?:[0-9a-f]{2,8} ){1,4})", line + " ")
-        if row:
-            data[int(row.group(1), 16):] = bytes.fromhex("".join(row.group(2).split()))
-    if len(data) < value + size:
-        raise RuntimeError(f"readelf -x shows {len(data)} bytes of {symbol}'s section, not {value + size}")
-    _, relocations, _ = run([args["readelf"], "-rW", obj], env=env)
-    entries = {}
-    current = None
-    for line in relocations.splitlines():
-        header = re.match(r"^Relocation section '\.rela(\S+)'", line)
-        if header:
-            current = header.group(1)
-            continue
-        fields = line.split()
-        if current == names[index] and len(fields) >= 7 and re.match(r"^[0-9a-f]{16}$", fields[0]):
-            offset = int(fields[0], 16) - value
-            if 0 <= offset < size:
-                entries[offset] = fields[4] + ("" if fields[6] == "0" else " + " + fields[6])
+    """Returns the entries of one vtable in an object file, read with pyelftools from its symbol,
+    its section's bytes and the relocations of that section: offset, then the symbol or the value."""
+    with open(obj, "rb") as stream:
+        elf = ELFFile(stream)
+        table = elf.get_section_by_name(".symtab")
+        found = [entry for entry in table.iter_symbols() if entry.name == symbol]
+        if not found:
+            raise RuntimeError(f"no {symbol} in {obj}")
+        value, size, index = found[0]["st_value"], found[0]["st_size"], found[0]["st_shndx"]
+        section = elf.get_section(index)
+        data = section.data()
+        entries = {}
+        for relocations in elf.iter_sections():
+            if isinstance(relocations, RelocationSection) and relocations["sh_info"] == index:
+                symbols = elf.get_section(relocations["sh_link"])
+                for relocation in relocations.iter_relocations():
+                    offset = relocation["r_offset"] - value
+                    if 0 <= offset < size:
+                        target = symbols.get_symbol(relocation["r_info_sym"]).name
+                        addend = relocation["r_addend"]
+                        entries[offset] = (target, addend)
+    names = demangled(args, [target for target, _ in entries.values()])
     lines = [f"{symbol}: {size} bytes, {size // 8} entries"]
     for offset in range(0, size, 8):
-        target = entries.get(offset)
-        if target is None:
+        if offset not in entries:
             plain = int.from_bytes(data[value + offset:value + offset + 8], "little", signed=True)
             lines.append(f"  +{offset:<3} {plain}")
         else:
-            name = target.split(" ")[0]
-            _, plain, _ = run([args["cxxfilt"], name], env=env)
-            lines.append(f"  +{offset:<3} {target}  ({plain.strip()})")
+            target, addend = entries[offset]
+            shown = target + ("" if addend == 0 else f" + {addend}")
+            lines.append(f"  +{offset:<3} {shown}  ({names[target]})")
     return "\n".join(lines) + "\n"
 
 
@@ -279,9 +278,7 @@ def measure_virtual_destructor(args):
     """Shows Circle's vtable and the classes' sizes, as built and with virtual ~Shape()."""
     _, plain, _ = run([args["layout_probe"]])
     _, virtual, _ = run([args["virtual_destructor_probe"]])
-    measured = {"virtual-destructor.change": change(args, "shapes/shape.h",
-                                                    "experiments/virtual-destructor/shapes/shape.h"),
-                "virtual-destructor.sizes": "As built:\n" + indented(plain) + "With virtual ~Shape():\n"
+    measured = {"virtual-destructor.sizes": "As built:\n" + indented(plain) + "With virtual ~Shape():\n"
                 + indented(virtual)}
     try:
         suffix = shown_code(args)
@@ -343,9 +340,7 @@ def measure_copies(args):
                        ("with a const ManyObj& parameter", "copies_reference"),
                        ("as built, at -O2 with link-time optimisation", "copies_o2")):
         text += title + ":\n" + the_call(args[key])
-    return {"copies.temporary": change(args, "counting/main.cpp", "experiments/copies/temporary.cpp"),
-            "copies.reference": change(args, "counting/main.cpp", "experiments/copies/reference.cpp"),
-            "copies": text}
+    return {"copies": text}
 
 
 # Returning a value.
@@ -375,9 +370,7 @@ def measure_returning(args):
         measured["returning.registers." + suffix] = "".join(f"  {text}\n" for text in taken)
     except Skipped:
         pass
-    return measured | {"returning.change": change(args, "experiments/returning/plus_braces.cpp",
-                                       "experiments/returning/plus_named.cpp"),
-            "returning": text}
+    return measured | {"returning": text}
 
 
 # Another machine.
@@ -408,19 +401,20 @@ def terminal_writes(args, program):
         status, _, err = run([args["strace"], "-o", "/dev/null", "true"], cwd=scratch, env=env, check=False)
         if status != 0:
             raise Skipped("strace cannot trace here (ptrace is not permitted): " + err.strip())
-        trace = os.path.join(scratch, "trace")
-        command = f"'{args['strace']}' -qq -e trace=write -e signal=none -o '{trace}' '{program}'"
-        run([args["script"], "-qec", command, "/dev/null"], cwd=scratch, env=env)
-        with open(trace, encoding="utf-8") as f:
-            return sum(1 for line in f if line.startswith("write(1,"))
+        # The guide's one reader of write(2) calls, with the tools that the build found.
+        facts.STRACE, facts.SCRIPT = args["strace"], args["script"]
+        try:
+            sizes, _ = facts.write_calls(program, scratch, terminal=True)
+        except facts.MeasureError as error:
+            raise RuntimeError(str(error)) from error
+        return len(sizes)
 
 
 def measure_unsynced_streams(args):
     """Counts counter-demo's writes on a terminal, as built and with sync_with_stdio(false)."""
     synced = terminal_writes(args, args["counter_demo"])
     unsynced = terminal_writes(args, args["unsynced_streams"])
-    return {"unsynced-streams.change": change(args, "counting/main.cpp", "experiments/unsynced-streams/main.cpp"),
-            "unsynced-streams": f"counter-demo on a terminal: {counted(synced, 'write call')}\n"
+    return {"unsynced-streams": f"counter-demo on a terminal: {counted(synced, 'write call')}\n"
             f"with std::ios::sync_with_stdio(false): {counted(unsynced, 'write call')}\n"}
 
 
@@ -433,43 +427,12 @@ def checker(args, program):
 
 
 def measure_square(args):
-    """Checks the worked Square, then the one whose report has a wrong line."""
-    return {"square": checker(args, args["square"]) + "\n" + checker(args, args["square_wrong"])}
-
-
-def page_command(page_text, name):
-    """Returns the shell command of a marked command block of the page."""
-    return blocks(page_text)[name]
-
-
-def measure_square_install(args):
-    """Builds the worked Square against an install of the build, with the page's command."""
-    if args["install"] != "ON":
-        raise Skipped("this build installs nothing (OBJECTDEMOS_INSTALL is OFF)")
-    with open(args["page"], encoding="utf-8") as f:
-        command = page_command(f.read(), "square.build")
-    with tempfile.TemporaryDirectory() as scratch:
-        prefix = os.path.join(scratch, "prefix")
-        install = [args["cmake"], "--install", args["build"], "--prefix", prefix, "--component",
-                   "ObjectDemos_Development"]
-        if args["config"]:
-            install += ["--config", args["config"]]
-        run(install)
-        shutil.copy(os.path.join(args["source"], "experiments/square/square.cpp"), scratch)
-        env = tool_env()
-        env["PREFIX"] = prefix
-        env["CXX"] = args["cxx"]
-        env["LIBDIR"] = args["libdir"]
-        env["CXXFLAGS"] = args["sanitize_flags"]
-        lines = [line[2:] for line in command.splitlines() if line.startswith("$ ")]
-        for line in lines:
-            line = re.sub(r"^g\+\+ ", '"$CXX" $CXXFLAGS ', line).replace("$PREFIX/lib/", "$PREFIX/$LIBDIR/")
-            status, out, err = run(["/bin/sh", "-c", line], cwd=scratch, env=env, check=False)
-            if status != 0:
-                raise RuntimeError(f"the page's command failed: {line}\n{out}{err}")
-        if not os.path.exists(os.path.join(scratch, "square")):
-            raise RuntimeError("the page's commands made no program named square")
-        return {"square.install": checker(args, os.path.join(scratch, "square"))}
+    """Checks the worked Square, then the one whose report has a wrong line; fails unless the checker
+    accepts the first and rejects the second, as a checker that could not run would not."""
+    good, wrong = checker(args, args["square"]), checker(args, args["square_wrong"])
+    if not good.endswith("(status 0)\n") or not wrong.endswith("(status 1)\n") or "problem(s)" not in wrong:
+        raise RuntimeError(f"the Square checker did not judge the worked Square and the wrong one:\n{good}{wrong}")
+    return {"square": good + "\n" + wrong}
 
 
 EXPERIMENTS = {
@@ -483,71 +446,27 @@ EXPERIMENTS = {
     "layout-i386": measure_layout_i386,
     "unsynced-streams": measure_unsynced_streams,
     "square": measure_square,
-    "square-install": measure_square_install,
 }
 
 
-def blocks(page_text):
-    """Returns the page's measured blocks by name."""
+def read_blocks(directory):
+    """Returns the committed blocks by name."""
     found = {}
-    lines = page_text.splitlines()
-    for i, line in enumerate(lines):
-        marker = MARKER.match(line)
-        if marker:
-            if i + 1 >= len(lines) or not lines[i + 1].startswith("```"):
-                raise RuntimeError(f"the marker of {marker.group(1)} is not followed by a fenced block")
-            end = next(j for j in range(i + 2, len(lines)) if lines[j] == "```")
-            found[marker.group(1)] = "".join(line + "\n" for line in lines[i + 2:end])
+    for name in sorted(os.listdir(directory)):
+        if name.endswith(".txt"):
+            with open(os.path.join(directory, name), encoding="utf-8") as f:
+                found[name[:-4]] = f.read()
     return found
 
 
-def replace_blocks(page_text, measured):
-    """Returns the page with the named blocks replaced by their measured text."""
-    out = []
-    lines = page_text.splitlines()
-    i = 0
-    while i < len(lines):
-        out.append(lines[i])
-        marker = MARKER.match(lines[i])
-        if marker and marker.group(1) in measured:
-            out.append(lines[i + 1])
-            end = next(j for j in range(i + 2, len(lines)) if lines[j] == "```")
-            out.extend(measured[marker.group(1)].splitlines())
-            i = end
-            continue
-        i += 1
-    return "\n".join(out) + "\n"
-
-
-NUMBER_WORDS = {"one": 1, "two": 2, "three": 3, "four": 4, "five": 5, "six": 6, "seven": 7, "eight": 8,
-                "nine": 9, "ten": 10, "eleven": 11, "twelve": 12, "thirteen": 13, "fourteen": 14}
-CLAIM = re.compile(r"([0-9]+|[A-Za-z]+)<!-- in ([a-z0-9.-]+): \"([^\"]+)\" -->")
-
-
-def check_prose(page_text):
-    """Checks each number of the prose that a marker ties to a measured block: the number or number
-    word right before "<!-- in BLOCK: "TEXT" -->" must occur in TEXT, and TEXT in the block BLOCK.
-    Returns the number of failures."""
-    shown = blocks(page_text)
-    failures = 0
-    claims = 0
-    for claim in CLAIM.finditer(page_text):
-        claims += 1
-        word, block, text = claim.group(1), claim.group(2), claim.group(3)
-        number = NUMBER_WORDS.get(word.lower(), word)
-        if not str(number).isdigit():
-            print(f"FAIL: no number before the marker of {block}: '{claim.group(0)}'")
-            failures += 1
-        elif block not in shown or text not in shown[block]:
-            print(f"FAIL: the block {block} does not show '{text}', which the prose cites")
-            failures += 1
-        elif not re.search(rf"(?<![0-9]){number}(?![0-9])", text):
-            print(f"FAIL: the prose says {word} where the block {block} shows '{text}'")
-            failures += 1
-    if claims == 0:
-        print("FAIL: the page ties no number of its prose to a measured block")
-        failures += 1
-    return failures
+def replace_file(path, text):
+    """Replaces a file by renaming a finished one beside it, keeping the committed file's mode."""
+    mode = os.stat(path).st_mode & 0o777 if os.path.exists(path) else 0o644
+    with tempfile.NamedTemporaryFile("w", encoding="utf-8", dir=os.path.dirname(path), delete=False,
+                                     prefix=".block.", suffix=".txt") as f:
+        f.write(text)
+    os.chmod(f.name, mode)
+    os.replace(f.name, path)
 
 
 def main(argv):
@@ -558,44 +477,37 @@ def main(argv):
         os.makedirs(scratch, exist_ok=True)
         os.environ["TMPDIR"] = scratch
         tempfile.tempdir = None
-    if mode == "prose":
-        args = dict(item.split("=", 1) for item in argv[2:])
-        with open(args["page"], encoding="utf-8") as f:
-            failures = check_prose(f.read())
-        if failures:
-            return 1
-        print("every number that the prose ties to a measured block is the block's")
-        return 0
     names = [argv[2]] if mode == "check" else list(EXPERIMENTS)
     args = dict(item.split("=", 1) for item in argv[3 if mode == "check" else 2:])
-    with open(args["page"], encoding="utf-8") as f:
-        page_text = f.read()
-    shown = blocks(page_text)
+    shown = read_blocks(args["blocks"])
     if mode == "check":
         try:
             measured = EXPERIMENTS[names[0]](args)
         except Skipped as reason:
-            print(f"skipped: {reason}")
+            print(f"SKIP: {reason}")
             return SKIP
+        except (RuntimeError, OSError, StopIteration, KeyError) as error:
+            print(f"FAIL: the experiment {names[0]} cannot be measured: {error}")
+            return 1
         failed = 0
         prefixes = {name.split(".")[0] for name in measured}
         for name in sorted(shown):
             if name.split(".")[0] in prefixes and name not in measured and name.endswith((".gcc", ".clang")):
-                print(f"not checked in this build: {name}, the code of another build (see the page)")
+                print(f"not checked in this build: {name}, the code of another build")
         for name, text in measured.items():
             if name not in shown:
-                print(f"FAIL: the page has no measured block {name}; the build measures:\n{text}")
+                print(f"FAIL: no committed block docs/facts/blocks/{name}.txt; the build measures:\n{text}")
                 failed += 1
             elif shown[name] != text:
-                print(f"FAIL: the page's block {name} differs from what this build measures:")
+                print(f"FAIL: the block docs/facts/blocks/{name}.txt differs from what this build measures:")
                 sys.stdout.writelines(difflib.unified_diff(shown[name].splitlines(keepends=True),
-                                                           text.splitlines(keepends=True), "page", "measured"))
+                                                           text.splitlines(keepends=True), "committed", "measured"))
                 failed += 1
         if failed:
-            print("If the experiment or the programs changed on purpose, measure the page anew with the "
+            print("If the experiment or the programs changed on purpose, measure the blocks anew with the "
                   "experiments target; if not, a program has regressed and its own tests say where.")
             return 1
-        print(f"the page shows what the build measures: {', '.join(measured)}")
+        print(f"the committed blocks are what the build measures: {', '.join(measured)}")
         return 0
     measured = {}
     for name in names:
@@ -603,21 +515,15 @@ def main(argv):
             measured.update(EXPERIMENTS[name](args))
         except Skipped as reason:
             print(f"{name}: not measured here, its blocks are kept: {reason}")
-    missing = [name for name in measured if name not in shown]
-    if missing:
-        print("the page has no marker for: " + ", ".join(missing))
-        return 1
-    new_text = replace_blocks(page_text, measured)
-    if new_text != page_text:
-        directory = os.path.dirname(os.path.abspath(args["page"]))
-        with tempfile.NamedTemporaryFile("w", encoding="utf-8", dir=directory, delete=False,
-                                         prefix=".experiments.", suffix=".md") as f:
-            f.write(new_text)
-        os.chmod(f.name, 0o644)
-        os.replace(f.name, args["page"])
-        print("measured anew: " + args["page"])
-    else:
-        print("the page already shows what the build measures")
+        except (RuntimeError, OSError, StopIteration, KeyError) as error:
+            print(f"FAIL: the experiment {name} cannot be measured, and nothing is recorded: {error}")
+            return 1
+    changed = [name for name, text in measured.items() if shown.get(name) != text]
+    for name in changed:
+        replace_file(os.path.join(args["blocks"], name + ".txt"), measured[name])
+        print(f"measured anew: docs/facts/blocks/{name}.txt")
+    if not changed:
+        print("the committed blocks are what the build measures")
     return 0
 
 

@@ -10,7 +10,11 @@
 # Usage: check-square.sh PROGRAM
 set -uo pipefail
 program=${1:?usage: check-square.sh PROGRAM}
-scratch=$(mktemp -d)
+# Stops at once where no scratch folder can be made (TMPDIR a missing folder, a full disk).
+scratch=$(mktemp -d) || {
+    echo "check-square: cannot make a scratch folder, so nothing is checked" >&2
+    exit 2
+}
 trap 'rm -rf "$scratch"' EXIT
 
 status=0

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Checks that a page of the learner's guide tells what the programs really do:
+# Checks that a page of the learner's guide that is not rendered from a template yet tells what the
+# programs really do, reading the markers that such a page still carries:
 # - a fenced block after "<!-- output of PROGRAM -->" holds PROGRAM's complete standard output,
 #   byte for byte, from a run that exits 0 and writes nothing on standard error;
 # - in a ```console block, every "$ COMMAND" line is run, in order, in one scratch directory
@@ -30,10 +31,6 @@
 #     <!-- alive FILE: WORD... -->      in a lifetime trace (lines "new", "copy" and "end" of an
 #                                       object), how many objects are alive right after the one
 #                                       line that begins with the WORDs
-#     <!-- experiment BLOCK: WORD... -->   in docs/experiments.md, whose measured blocks the
-#                                       experiment.* tests check against the build: in the block
-#                                       after "<!-- measured: BLOCK -->", the number that ends the
-#                                       one line that begins with the WORDs
 #   A count of lines, bytes, writes, slots, entries or registrations without a marker fails;
 # - every order that the prose states stands between "<!-- order FILE: PREFIX -->" and
 #   "<!-- end order -->", and the things it lists in that stretch must be, in the same order, the
@@ -288,13 +285,6 @@ resolve_marker() {
             $1 == "end" { alive-- }
             $0 == prefix || index($0, prefix " ") == 1 { found++; value = alive }
             END { if (found != 1) exit 1; print value }' "$facts"
-    elif [[ $marker =~ ^experiment\ ([a-z0-9.-]+):\ (.+)$ ]]; then
-        awk -v name="${BASH_REMATCH[1]}" -v prefix="${BASH_REMATCH[2]}" '
-            $0 == "<!-- measured: " name " -->" { marked = 1; next }
-            marked && !inside { if (/^```/) { inside = 1; next } marked = 0 }
-            inside && $0 == "```" { marked = inside = 0; next }
-            inside && index($0, prefix) == 1 { found++; value = $NF }
-            END { if (found != 1 || value !~ /^[0-9]+$/) exit 1; print value }' "$source_dir/docs/experiments.md"
     elif [[ $marker =~ ^(fact|count)\ ([a-z-]+):\ (.+)$ ]]; then
         facts=$source_dir/docs/facts/${BASH_REMATCH[2]}.txt
         read -ra words <<<"${BASH_REMATCH[3]}"
@@ -427,7 +417,7 @@ read_prose() {
             while ($prose =~ /\blines?\s+(\d+),\s+"([^"]*)"/g) {
                 print "cite\x1f$1\x1f$2\n";
             }
-            while ($prose =~ /<!--\s*((?:measured|fact|count|kinds|alive|experiment)\b.*?)\s*-->/g) {
+            while ($prose =~ /<!--\s*((?:measured|fact|count|kinds|alive)\b.*?)\s*-->/g) {
                 my ($marker, $start) = ($1, $-[0]);
                 my $before = substr($prose, 0, $start);
                 if ($before =~ /$number(?:\s+[A-Za-z-]+){0,2}\s*$/i) {
@@ -436,7 +426,7 @@ read_prose() {
                     print "stray\x1f$marker\n";
                 }
             }
-            while ($prose =~ /$number\s+(lines|bytes|writes|slots|entries|registrations)\b(?!\s*<!--\s*(?:measured|fact|count|kinds|alive|experiment))/gi) {
+            while ($prose =~ /$number\s+(lines|bytes|writes|slots|entries|registrations)\b(?!\s*<!--\s*(?:measured|fact|count|kinds|alive))/gi) {
                 print "unmarked\x1f$&\n";
             }
         }' "$page"

@@ -6,27 +6,32 @@
 # vtable holds the offset to top 0, the typeinfo and the three slots, and the vptr points past the
 # first two; Shape's slots call __cxa_pure_virtual; each subclass's constructor calls Shape's,
 # which stores Shape's table, and then stores its own.
-# Usage: check_layout.sh COMPILER PROBE INCLUDE_DIRS WORK_DIR   (INCLUDE_DIRS separated by ':')
+# Usage: check_layout.sh KIND COMPILER PROBE INCLUDE_DIRS   (KIND g++ or clang++; INCLUDE_DIRS separated by ':')
 set -euo pipefail
-compiler=$1 probe=$2 include=$3 base=$4
+kind=$1 compiler=$2 probe=$3 include=$4
 tools=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-mkdir -p "$base"
-scratch=$(mktemp -d "$base/layout.XXXXXX")
-trap 'rm -rf "$scratch"' EXIT
-failures=0
-
-# Reports one failed check and goes on with the next.
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
+# shellcheck source=../../tests/checks.sh
+source "$tools/../../tests/checks.sh"
 
 if [ ! -x "$compiler" ] && ! command -v "$compiler" >/dev/null 2>&1; then
     echo "FAIL: compiler not found: $compiler (the layout is checked with both g++ and clang++)"
     exit 1
 fi
+# The compiler must be the one the test is named after: a clang++ check that measured g++ would
+# pass and check nothing of clang++.
+macros=$("$compiler" -dM -E -x c++ /dev/null)
+case $kind in
+    clang++) grep -q '^#define __clang__ ' <<<"$macros" || { echo "FAIL: $compiler is not clang++"; exit 1; } ;;
+    g++)
+        if grep -q '^#define __clang__ ' <<<"$macros" || ! grep -q '^#define __GNUC__ ' <<<"$macros"; then
+            echo "FAIL: $compiler is not g++"
+            exit 1
+        fi
+        ;;
+    *) echo "FAIL: unknown compiler kind $kind"; exit 1 ;;
+esac
 # The variable that names each tool, and the command that tools/requirements.txt lists with its Debian package.
-for requirement in PYTHON:python3 DWARF_READELF:readelf OBJDUMP:objdump; do
+for requirement in PYTHON:python3 OBJDUMP:objdump; do
     variable=OBJECTDEMOS_${requirement%%:*} tool=${requirement#*:}
     [ -x "${!variable:-}" ] || {
         echo "FAIL: $variable not found (Debian package $(sed -n "s|^$tool:||p" "$tools/../requirements.txt"))"
@@ -112,7 +117,5 @@ grep -qx 'nonvirtual Shape Shape::move' "$scratch/layout" || fail "Shape::move i
 if [ "$failures" -ne 0 ]; then
     echo "--- the layout and the vtables that $compiler gives:"
     cat "$scratch/layout" "$scratch/vtables"
-    echo "$failures check(s) failed"
-    exit 1
 fi
-echo "the layout and the vtables that $compiler gives the shape classes are as designed"
+finish_checks "the layout and the vtables that $compiler gives the shape classes are as designed"

@@ -214,7 +214,8 @@ def require_same_vtables(directory):
     by_compiler = {}
     for line in read_facts(directory, "shapes-vtables"):
         words = line.split()
-        by_compiler.setdefault(words[1], []).append(" ".join(words[:1] + words[2:]))
+        if words[0] != "build":
+            by_compiler.setdefault(words[1], []).append(" ".join(words[:1] + words[2:]))
     tables = list(by_compiler.values())
     if len(tables) != 2 or tables[0] != tables[1]:
         raise DrawError("g++ and clang++ lay the vtables out differently: the picture says they agree")

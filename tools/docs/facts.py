@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Measures the facts that the guide's pictures are drawn from.
 
-layout:   the memory layout and virtual slots of the shape classes, read from the debug information
-          that a compiler writes for a probe source including their headers.
+layout:   the memory layout and virtual slots of the shape classes, read with pyelftools from the
+          debug information that a compiler writes for a probe source including their headers.
 vtables:  each shape class's whole vtable as g++ and clang++ lay it out (their own dumps, and the
           table's size in the object), and what the constructors' machine code stores in the vptr.
 platform: the machine, system, C++ ABI, compiler and libraries that every fact is measured on.
@@ -11,25 +11,33 @@ runs:     what the real programs and their traced builds do: the write(2) calls 
           the phases of singleton-demo, and the exit-time registrations of singleton-demo and
           counter-demo (by gdb) with the order in which they run.
 
-Every fact file is plain text, one fact a line, the same on every run of an unchanged build. Every
-tool's output is read in the C locale, whatever the caller's.
+Every fact file is plain text, one fact a line, the same on every run of an unchanged build. ELF
+symbols and DWARF are read with pyelftools; the compilers' own dumps and objdump's disassembly as
+text, in the UTF-8 C locale, whatever the caller's.
 """
 
 import argparse
+import difflib
 import os
 import re
 import subprocess
 import sys
 import tempfile
 
+from elftools.elf.elffile import ELFFile
+
 LAYOUT_CLASSES = ["Shape", "Circle", "Triangle", "Rect"]
 
 # The tools that the build found, as the build's registration passes them.
-READELF = os.environ.get("OBJECTDEMOS_DWARF_READELF") or "readelf"
 OBJDUMP = os.environ.get("OBJECTDEMOS_OBJDUMP") or "objdump"
 STRACE = os.environ.get("OBJECTDEMOS_STRACE") or "strace"
 GDB = os.environ.get("OBJECTDEMOS_GDB") or "gdb"
+SCRIPT = os.environ.get("OBJECTDEMOS_SCRIPT") or "script"
+CXXFILT = os.environ.get("OBJECTDEMOS_CXXFILT") or "c++filt"
 SHAPE_SOURCES = ["shape", "circle", "triangle", "rect"]
+
+# The fact files that this build cannot measure, each with the reason.
+NOT_MEASURED = {}
 
 # The status with which a measurement says that this machine cannot make it (CTest's skip).
 CANNOT_MEASURE_HERE = 77
@@ -44,10 +52,10 @@ class CannotMeasureHere(MeasureError):
 
 
 def c_locale(env=None):
-    """Returns the environment with the C locale, in which the tools' output is read."""
+    """Returns the environment with the UTF-8 C locale, in which the tools' output is read and paths print whole."""
     env = dict(os.environ if env is None else env)
     env.pop("LANGUAGE", None)
-    env["LC_ALL"] = "C"
+    env["LC_ALL"] = "C.UTF-8"
     return env
 
 
@@ -70,49 +78,68 @@ def run_text(command, what):
 
 # --- layout -------------------------------------------------------------------------------------
 
-DIE_RE = re.compile(r"^\s*<(\d+)><([0-9a-f]+)>: Abbrev Number: \d+ \((DW_TAG_\w+)\)")
-ATTR_RE = re.compile(r"^\s*<[0-9a-f]+>\s+(DW_AT_\w+)\s*: (.*)$")
+def location_value(value):
+    """Returns the number that a DWARF location attribute gives: a constant, or the operand of the
+    one operation of an expression (DW_OP_constu or DW_OP_plus_uconst, ULEB128)."""
+    if isinstance(value, int):
+        return value
+    number, shift = 0, 0
+    for byte in value[1:]:
+        number |= (byte & 0x7F) << shift
+        shift += 7
+        if not byte & 0x80:
+            break
+    return number
 
 
-def parse_dies(text):
-    """Returns the debugging information entries of readelf's dump as dicts, in order."""
-    dies = []
-    for line in text.splitlines():
-        match = DIE_RE.match(line)
-        if match:
-            dies.append({"level": int(match.group(1)), "offset": int(match.group(2), 16),
-                         "tag": match.group(3), "attrs": {}, "children": []})
-            continue
-        match = ATTR_RE.match(line)
-        if match and dies:
-            dies[-1]["attrs"][match.group(1)] = match.group(2).strip()
-    # Link each entry to its parent by nesting level.
-    stack = []
-    for die in dies:
-        while stack and stack[-1]["level"] >= die["level"]:
-            stack.pop()
-        if stack:
-            stack[-1]["children"].append(die)
-        stack.append(die)
-    return dies
+def read_dies(obj):
+    """Returns the debugging information entries of an object file, read with pyelftools, as dicts
+    in order: level, offset, tag, the attributes the layout needs (names as text, type references as
+    offsets, locations as numbers) and children; and the address size of its first unit."""
+    dies, pointer_size = [], None
+    with open(obj, "rb") as stream:
+        elf = ELFFile(stream)
+        if not elf.has_dwarf_info():
+            raise MeasureError(f"{obj} has no debug information")
+        for unit in elf.get_dwarf_info().iter_CUs():
+            pointer_size = pointer_size or unit["address_size"]
+            stack = []
+            for die in unit.iter_DIEs():
+                if die.is_null():
+                    stack.pop()
+                    continue
+                attrs = {}
+                for name, attribute in die.attributes.items():
+                    if name == "DW_AT_name":
+                        attrs[name] = attribute.value.decode("utf-8", "surrogateescape")
+                    elif name == "DW_AT_type":
+                        attrs[name] = die.get_DIE_from_attribute(name).offset
+                    elif name in ("DW_AT_data_member_location", "DW_AT_vtable_elem_location", "DW_AT_byte_size"):
+                        attrs[name] = location_value(attribute.value)
+                    else:
+                        attrs[name] = attribute.value
+                entry = {"level": len(stack), "offset": die.offset, "tag": die.tag, "attrs": attrs, "children": []}
+                if stack:
+                    stack[-1]["children"].append(entry)
+                dies.append(entry)
+                if die.has_children:
+                    stack.append(entry)
+    return dies, pointer_size
 
 
 def attr_name(die):
-    """Returns the entry's name, without readelf's note on where the string is kept."""
-    value = die["attrs"].get("DW_AT_name")
-    return value.split(": ")[-1] if value is not None else None
+    """Returns the entry's name."""
+    return die["attrs"].get("DW_AT_name")
 
 
 def attr_ref(die, name):
-    """Returns the offset that a reference attribute points at."""
-    return int(die["attrs"][name].strip("<>"), 16)
+    """Returns the offset of the entry that a reference attribute points at."""
+    return die["attrs"][name]
 
 
 def attr_int(die, name):
-    """Returns an integer attribute, or the constant of a one-operation location expression."""
-    value = die["attrs"][name]
-    match = re.search(r"DW_OP_constu: (\d+)", value)
-    return int(match.group(1)) if match else int(value.split()[0])
+    """Returns an integer attribute, or the number of a one-operation location expression."""
+    return die["attrs"][name]
 
 
 def type_size(by_offset, offset, pointer_size):
@@ -137,11 +164,7 @@ def measure_layout(cxx, probe, include_dirs):
         compiled = run(command, capture_output=True, text=True)
         if compiled.returncode != 0:
             raise MeasureError(f"{cxx} cannot compile {probe}:\n{compiled.stderr}")
-        dump = run([READELF, "--debug-dump=info", obj], capture_output=True, text=True)
-        if dump.returncode != 0:
-            raise MeasureError(f"readelf cannot read {obj}:\n{dump.stderr}")
-    dies = parse_dies(dump.stdout)
-    pointer_size = int(re.search(r"Pointer Size:\s+(\d+)", dump.stdout).group(1))
+        dies, pointer_size = read_dies(obj)
     by_offset = {die["offset"]: die for die in dies}
     classes = {}
     for die in dies:
@@ -319,12 +342,12 @@ def record_sizes(dump):
 
 def symbol_sizes(obj):
     """Returns {symbol: size} of the sized data objects that the object file defines."""
-    sizes = {}
-    for line in run_text([READELF, "-sW", obj], f"readelf -s {obj}").splitlines():
-        words = line.split()
-        if len(words) >= 8 and words[3] == "OBJECT" and words[6] != "UND":
-            sizes[words[7]] = int(words[2])
-    return sizes
+    with open(obj, "rb") as stream:
+        table = ELFFile(stream).get_section_by_name(".symtab")
+        if table is None:
+            raise MeasureError(f"{obj} has no symbol table")
+        return {symbol.name: symbol["st_size"] for symbol in table.iter_symbols()
+                if symbol["st_info"]["type"] == "STT_OBJECT" and symbol["st_shndx"] != "SHN_UNDEF"}
 
 
 def is_constructor(name):
@@ -423,6 +446,18 @@ def measure_vtables(compilers, source_dir, include_dirs):
     return vtable_lines, vptr_lines
 
 
+def compiler_release(cxx):
+    """Returns the compiler's name and major version, "GCC 12" or "clang 14", from its predefined macros."""
+    macros = run_text([cxx, "-dM", "-E", "-x", "c++", "/dev/null"], f"{cxx} -dM -E")
+    clang = re.search(r"^#define __clang_major__ (\d+)$", macros, re.M)
+    if clang:
+        return f"clang {clang.group(1)}"
+    gcc = re.search(r"^#define __GNUC__ (\d+)$", macros, re.M)
+    if not gcc:
+        raise MeasureError(f"{cxx} is neither GCC nor clang")
+    return f"GCC {gcc.group(1)}"
+
+
 def measure_platform(gxx):
     """Returns the facts of the platform: machine, system and ABI from the compiler's predefined
     macros, the compiler's and the C++ library's release, and the C library's version."""
@@ -452,9 +487,15 @@ def without_leak_checks():
     return env
 
 
-def traced_denied(stderr):
-    """Tells whether a tracer's error says that this machine does not let it trace the program."""
-    return "ptrace" in stderr and ("not permitted" in stderr or "denied" in stderr)
+def ptrace_refusal():
+    """Returns, on one line, why this machine does not let strace trace a program (some containers
+    forbid ptrace), or None where it does: the one probe that decides whether a failed trace is a
+    measurement this machine cannot make or a failure."""
+    done = run([STRACE, "-qq", "-e", "trace=none", "-o", os.devnull, "true"], capture_output=True, text=True,
+               stdin=subprocess.DEVNULL)
+    if done.returncode == 0:
+        return None
+    return " ".join(done.stderr.split()) or "strace failed and said nothing"
 
 
 def run_to_file(program, scratch, name):
@@ -469,18 +510,29 @@ def run_to_file(program, scratch, name):
         return out.read(), done.stderr.decode()
 
 
-def write_calls(program, scratch):
-    """Returns the sizes of the write(2) calls on standard output of a run under strace, and the output."""
+def write_calls(program, scratch, terminal=False):
+    """Returns the sizes of the write(2) calls on standard output of a run under strace, and the
+    output; with TERMINAL, of a run whose standard output is a pseudo-terminal (script), and no output."""
     trace = os.path.join(scratch, "strace")
     out_path = os.path.join(scratch, "strace.out")
+    command = [STRACE, "-qq", "-e", "trace=write", "-e", "signal=none", "-o", trace, program]
+    if terminal:
+        quoted = " ".join("'" + word.replace("'", "'\\''") + "'" for word in command)
+        command = [SCRIPT, "-qec", quoted, "/dev/null"]
     with open(out_path, "wb") as out:
-        done = run([STRACE, "-qq", "-e", "trace=write", "-e", "signal=none", "-o", trace, program],
-                   stdout=out, stderr=subprocess.PIPE, stdin=subprocess.DEVNULL, env=without_leak_checks())
+        done = run(command, stdout=out, stderr=subprocess.PIPE, stdin=subprocess.DEVNULL, env=without_leak_checks())
+    stderr = done.stderr.decode(errors="replace")
     if done.returncode != 0:
-        if traced_denied(done.stderr.decode()):
-            raise CannotMeasureHere(f"strace cannot trace {program} here (ptrace is not allowed):\n"
-                                    f"{done.stderr.decode()}")
-        raise MeasureError(f"strace {program} exited with status {done.returncode}:\n{done.stderr.decode()}")
+        refusal = ptrace_refusal()
+        if refusal:
+            raise CannotMeasureHere(f"strace cannot trace {program} here, ptrace is not allowed: {refusal}")
+        if terminal:
+            probe = run([SCRIPT, "-qec", "true", "/dev/null"], capture_output=True, text=True, stdin=subprocess.DEVNULL)
+            if probe.returncode != 0:
+                raise CannotMeasureHere(f"script cannot open a pseudo-terminal here: {' '.join(probe.stderr.split())}")
+        raise MeasureError(f"strace {program} exited with status {done.returncode}:\n{stderr}")
+    if stderr and not terminal:
+        raise MeasureError(f"{program} writes to standard error, which no page shows:\n{stderr}")
     sizes = []
     with open(trace, encoding="utf-8", errors="replace") as calls:
         for line in calls:
@@ -489,6 +541,18 @@ def write_calls(program, scratch):
                 sizes.append(int(match.group(2)))
     with open(out_path, "rb") as out:
         return sizes, out.read()
+
+
+def run_facts(program, scratch):
+    """Returns the facts of a program's run: its output lines, its bytes, its write(2) calls on
+    standard output to a file and on a terminal, and its exit status."""
+    sizes, output = write_calls(program, scratch)
+    if sum(sizes) != len(output):
+        raise MeasureError(f"the write(2) calls of {program} carry {sum(sizes)} bytes, its output has {len(output)}")
+    terminal, _ = write_calls(program, scratch, terminal=True)
+    newlines = output.count(b"\n")
+    return (output_lines(output) + [f"lines {newlines}", f"bytes {len(output)}"]
+            + [f"write {size}" for size in sizes] + [f"terminal-write {size}" for size in terminal])
 
 
 def output_lines(output):
@@ -527,23 +591,61 @@ def shapes_list_facts(args, scratch):
     return report + [f"head {heads[0]}"]
 
 
+def source_units(program, source_root):
+    """Returns the paths in the source tree of the program's own compilation units, in the order the
+    linker put them together, as its DWARF names them; none where it has no debug information of
+    its own (the C library's start files may bring some)."""
+    files = []
+    with open(program, "rb") as stream:
+        elf = ELFFile(stream)
+        if not elf.has_dwarf_info():
+            return files
+        for unit in elf.get_dwarf_info().iter_CUs():
+            top = unit.get_top_DIE()
+            if "DW_AT_name" not in top.attributes:
+                continue
+            name = top.attributes["DW_AT_name"].value.decode("utf-8", "surrogateescape")
+            if "DW_AT_comp_dir" in top.attributes and not os.path.isabs(name):
+                name = os.path.join(top.attributes["DW_AT_comp_dir"].value.decode("utf-8", "surrogateescape"), name)
+            name = os.path.realpath(name)
+            if os.path.commonpath([name, source_root]) == source_root:
+                files.append(os.path.relpath(name, source_root))
+    return files
+
+
 def link_order(program, source_root):
-    """Returns the fact that names the program's own source files in the order the linker put them
-    together, read from the order of its compilation units; on this platform the start-up code of
-    each file runs in that order, which the standard leaves unspecified."""
-    dump = run_text([READELF, "--debug-dump=info", "--dwarf-depth=1", program], f"readelf {program}")
-    files, in_unit = [], False
-    for line in dump.splitlines():
-        if "DW_TAG_compile_unit" in line:
-            in_unit = True
-        elif in_unit and "DW_AT_name" in line:
-            path = line.split(": ")[-1].strip()
-            if os.path.isabs(path) and os.path.commonpath([path, source_root]) == source_root:
-                files.append(os.path.relpath(path, source_root))
-            in_unit = False
+    """Returns the fact that names the program's own source files, by their paths in the source tree,
+    in the order the linker put them together, read from the order of its compilation units; on this
+    platform the start-up code of each file runs in that order, which the standard leaves unspecified."""
+    files = source_units(program, source_root)
     if not files:
         raise MeasureError(f"{program} has no debug information that names its source files")
     return "link-order " + " ".join(files)
+
+
+def symbol_facts(program, prefix, cxxfilt):
+    """Returns a fact for each function symbol of the program whose demangled name begins with the
+    prefix ("function NAME symbol MANGLED"), sorted, and one for each pair of such symbols at one
+    address ("alias MANGLED MANGLED"), as nm -C lists them and a compiler's constructor aliases make them."""
+    with open(program, "rb") as stream:
+        table = ELFFile(stream).get_section_by_name(".symtab")
+        if table is None:
+            raise MeasureError(f"{program} has no symbol table")
+        functions = [(symbol.name, symbol["st_value"]) for symbol in table.iter_symbols()
+                     if symbol["st_info"]["type"] == "STT_FUNC" and symbol["st_shndx"] != "SHN_UNDEF"
+                     and symbol.name.startswith("_Z")]
+    done = run([cxxfilt], input="\n".join(name for name, _ in functions) + "\n", capture_output=True, text=True)
+    if done.returncode != 0:
+        raise MeasureError(f"c++filt failed:\n{done.stderr}")
+    names = dict(zip((name for name, _ in functions), done.stdout.splitlines()))
+    chosen = sorted((names[mangled], mangled, address) for mangled, address in functions
+                    if names[mangled].startswith(prefix))
+    lines = [f"function {name} symbol {mangled}" for name, mangled, _ in chosen]
+    by_address = {}
+    for _, mangled, address in chosen:
+        by_address.setdefault(address, []).append(mangled)
+    lines += [f"alias {' '.join(sorted(same))}" for same in sorted(by_address.values()) if len(same) > 1]
+    return lines
 
 
 def exit_facts(program, scratch, name, source_root):
@@ -556,8 +658,10 @@ def exit_facts(program, scratch, name, source_root):
     env.update(OBJECTDEMOS_EXIT_FACTS=facts_path, OBJECTDEMOS_EXIT_OUTPUT=out_path)
     done = run([GDB, "-batch", "-nx", "-x", script, program], capture_output=True, text=True,
                stdin=subprocess.DEVNULL, env=env)
-    if traced_denied(done.stdout + done.stderr):
-        raise CannotMeasureHere(f"gdb cannot run {program} here (ptrace is not allowed):\n{done.stderr}")
+    failed = done.returncode != 0 or not os.path.exists(facts_path) or "exited normally" not in done.stdout
+    refusal = ptrace_refusal() if failed else None
+    if refusal:
+        raise CannotMeasureHere(f"gdb cannot run {program} here, ptrace is not allowed: {refusal}")
     if done.returncode != 0 or not os.path.exists(facts_path) or "exited normally" not in done.stdout:
         raise MeasureError(f"gdb cannot record the exit of {program}:\n{done.stdout}{done.stderr}")
     with open(facts_path, encoding="utf-8") as recorded:
@@ -593,19 +697,44 @@ def counter_names(driver, report):
     return lines
 
 
-def measure_runs(args):
-    """Writes the fact files of every program's run into the output directory."""
+# The fact files that hold for one compiler, or need the programs' debug information: measured and
+# compared as the part "compiler", every other fact file as the part "everywhere".
+COMPILER_BOUND = ("platform", "shapes-vtables", "shapes-vptr", "singleton-exit", "counter-exit")
+
+
+def in_part(name, part):
+    """Tells whether the fact file belongs to the part: "compiler", "everywhere" or "all"."""
+    return part == "all" or (name in COMPILER_BOUND) == (part == "compiler")
+
+
+def measure_runs(args, part):
+    """Returns the fact files of the programs' runs in the part, by name."""
     with tempfile.TemporaryDirectory() as scratch:
-        facts = {"shapes-list": shapes_list_facts(args, scratch)}
-        lines, report = program_facts(args.counter_demo, args.counter_trace, scratch, "counter")
-        facts["counter-lifetimes"] = lines + report + counter_names(args.counter_driver, report)
-        lines, report = program_facts(args.singleton_demo, args.singleton_phases, scratch, "singleton")
-        facts["singleton-phases"] = lines + report
-        root = os.path.dirname(os.path.abspath(args.shapes_source))
-        facts["singleton-exit"] = exit_facts(args.singleton_demo, scratch, "singleton", root)
-        facts["counter-exit"] = exit_facts(args.counter_demo, scratch, "counter", root)
-        lines, report = program_facts(args.complex_demo, args.complex_trace, scratch, "complex")
-        facts["complex-calls"] = lines + ["call " + line for line in report]
+        facts = {}
+        if in_part("run-", part):
+            for named in args.program:
+                name, _, path = named.partition("=")
+                facts["run-" + name] = run_facts(path, scratch)
+            facts["shapes-list"] = shapes_list_facts(args, scratch)
+            lines, report = program_facts(args.counter_demo, args.counter_trace, scratch, "counter")
+            facts["counter-lifetimes"] = lines + report + counter_names(args.counter_driver, report)
+            lines, report = program_facts(args.singleton_demo, args.singleton_phases, scratch, "singleton")
+            facts["singleton-phases"] = lines + report
+            lines, report = program_facts(args.complex_demo, args.complex_trace, scratch, "complex")
+            facts["complex-calls"] = lines + ["call " + line for line in report]
+        if in_part("run-", part):
+            # g++ 11 and 12 and clang++ 14 and 16, optimising or not, give each constructor of the list
+            # both its names at one address: these facts hold for every build here.
+            facts["shapes-symbols"] = symbol_facts(args.shapes_demo, "ListShapes::", CXXFILT)
+        if in_part("singleton-exit", part):
+            root = os.path.realpath(os.path.dirname(os.path.abspath(args.shapes_source)))
+            for name, program in (("singleton-exit", args.singleton_demo), ("counter-exit", args.counter_demo)):
+                if source_units(program, root):
+                    facts[name] = exit_facts(program, scratch, name, root)
+                else:
+                    NOT_MEASURED[name] = (f"{os.path.basename(program)} has no debug information, which names the "
+                                          "files of its exit-time registrations (a build type with -g: Debug or "
+                                          "RelWithDebInfo)")
     return facts
 
 
@@ -613,6 +742,82 @@ def write_facts(directory, name, lines):
     """Writes one fact file."""
     with open(os.path.join(directory, name + ".txt"), "w", encoding="utf-8") as out:
         out.write("\n".join(lines) + "\n")
+
+
+# The lines that say under which build a fact file was measured: one that differs from the committed
+# file's means that the file measures something else here, and it is neither compared nor recorded.
+GUARDS = ("link-order ", "build ")
+
+
+def guard_of(lines):
+    """Returns the lines of a fact file that say which build it holds for."""
+    return [line for line in lines if line.startswith(GUARDS)]
+
+
+def read_fact_files(directory):
+    """Returns {name: lines} of the fact files in a folder."""
+    found = {}
+    for name in sorted(os.listdir(directory)):
+        if name.endswith(".txt"):
+            with open(os.path.join(directory, name), encoding="utf-8") as facts:
+                found[name[:-4]] = facts.read().split("\n")[:-1]
+    return found
+
+
+def compare_facts(committed_dir, measured_dir, not_measured, part="all"):
+    """Compares the measured fact files with the committed ones and returns (failures, notes, compared):
+    a file measured under another build (its guard lines differ) or that this build cannot measure is
+    noted and left alone; a committed file that the build no longer makes, and a measured one that is
+    not committed, fail."""
+    committed, measured = read_fact_files(committed_dir), read_fact_files(measured_dir)
+    committed = {name: lines for name, lines in committed.items() if in_part(name, part)}
+    failures, notes, compared = [], [], 0
+    for name in sorted(set(committed) | set(measured)):
+        if name in not_measured:
+            notes.append(f"docs/facts/{name}.txt is not measured here: {not_measured[name]}")
+        elif name not in measured:
+            failures.append(f"docs/facts/{name}.txt is committed, but the build no longer measures it")
+        elif name not in committed:
+            failures.append(f"docs/facts/{name}.txt is measured, but not committed: the docs target records it")
+        elif guard_of(committed[name]) != guard_of(measured[name]):
+            notes.append(f"docs/facts/{name}.txt is not compared: this build measures it under "
+                         f"'{'; '.join(guard_of(measured[name]))}', the committed one under "
+                         f"'{'; '.join(guard_of(committed[name]))}'")
+        else:
+            compared += 1
+            if committed[name] != measured[name]:
+                diff = "".join(difflib.unified_diff([line + "\n" for line in committed[name]],
+                                                    [line + "\n" for line in measured[name]],
+                                                    f"docs/facts/{name}.txt (committed)", "measured now"))
+                failures.append(f"docs/facts/{name}.txt is not what the build measures now:\n{diff}")
+    if compared == 0:
+        failures.append("no fact file was compared: the build measured nothing that the committed facts hold")
+    return failures, notes, compared
+
+
+def install_facts(committed_dir, measured_dir, not_measured):
+    """Replaces each committed fact file by the one measured now, unless it was measured under
+    another build or not at all; returns the notes of the files left alone."""
+    committed, measured = read_fact_files(committed_dir), read_fact_files(measured_dir)
+    notes = [f"docs/facts/{name}.txt is kept: {why}" for name, why in sorted(not_measured.items())]
+    for name, lines in measured.items():
+        if name in committed and guard_of(committed[name]) != guard_of(lines):
+            notes.append(f"docs/facts/{name}.txt is kept: this build measures it under "
+                         f"'{'; '.join(guard_of(lines))}', the committed one holds for '{'; '.join(guard_of(committed[name]))}'")
+            continue
+        if committed.get(name) != lines:
+            replace_file(os.path.join(committed_dir, name + ".txt"), "".join(line + "\n" for line in lines))
+    return notes
+
+
+def replace_file(path, text):
+    """Replaces a file by renaming a finished one beside it, keeping the committed file's mode."""
+    mode = os.stat(path).st_mode & 0o777 if os.path.exists(path) else 0o644
+    temporary = f"{path}.{os.getpid()}.tmp"
+    with open(temporary, "w", encoding="utf-8", newline="\n") as out:
+        out.write(text)
+    os.chmod(temporary, mode)
+    os.replace(temporary, path)
 
 
 def main():
@@ -636,26 +841,62 @@ def main():
     every.add_argument("--clangxx", required=True, help="the clang++ whose vtables are measured")
     every.add_argument("--shapes-source", required=True, help="the folder of the shape classes' sources")
     every.add_argument("--counter-driver", required=True, help="counter-demo's driver source, for its names")
+    every.add_argument("--program", action="append", default=[], help="NAME=PATH of a program whose run is measured")
+    every.add_argument("--part", choices=["all", "everywhere", "compiler"], default="all",
+                       help="the fact files that hold everywhere, those that hold for one compiler or need debug "
+                            "information, or all")
+    for name in ("compare", "install"):
+        step = commands.add_parser(name, help=f"{name} the measured fact files with the committed ones")
+        step.add_argument("committed")
+        step.add_argument("measured")
+        step.add_argument("--part", choices=["all", "everywhere", "compiler"], default="all")
     args = parser.parse_args()
     try:
+        if args.command in ("compare", "install"):
+            not_measured = {}
+            listed = os.path.join(args.measured, "not-measured.tsv")
+            if os.path.exists(listed):
+                with open(listed, encoding="utf-8") as reasons:
+                    not_measured = dict(line.rstrip("\n").split("\t", 1) for line in reasons)
+            if args.command == "install":
+                for note in install_facts(args.committed, args.measured, not_measured):
+                    print(f"NOTE: {note}")
+                return 0
+            failures, notes, compared = compare_facts(args.committed, args.measured, not_measured, args.part)
+            for note in notes:
+                print(f"NOTE: {note}")
+            for failure in failures:
+                print(f"FAIL: {failure}")
+            if failures:
+                return 1
+            print(f"{compared} fact file(s) are what the build measures now")
+            return CANNOT_MEASURE_HERE if notes else 0
         include_dirs = [d for d in args.include.split(":") if d]
         if args.command == "vtables":
             vtables, vptr = measure_vtables([(os.path.basename(args.cxx), args.cxx)], args.shapes_source, include_dirs)
             print("\n".join(vtables + vptr))
             return 0
-        layout_facts = measure_layout(args.cxx, args.probe, include_dirs)
+        layout_facts = []
+        if in_part("shapes-layout", getattr(args, "part", "all")):
+            layout_facts = measure_layout(args.cxx, args.probe, include_dirs)
         if args.command == "layout":
             print("\n".join(layout_facts))
             return 0
         os.makedirs(args.out, exist_ok=True)
-        write_facts(args.out, "shapes-layout", layout_facts)
-        vtables, vptr = measure_vtables([("g++", args.gxx), ("clang++", args.clangxx)], args.shapes_source,
-                                        include_dirs)
-        write_facts(args.out, "shapes-vtables", vtables)
-        write_facts(args.out, "shapes-vptr", vptr)
-        write_facts(args.out, "platform", measure_platform(args.gxx))
-        for name, lines in measure_runs(args).items():
+        if in_part("shapes-layout", args.part):
+            write_facts(args.out, "shapes-layout", layout_facts)
+        if in_part("platform", args.part):
+            # The vtables and the platform are those of the g++ and the clang++ found, whatever builds.
+            compilers = [f"build g++ {compiler_release(args.gxx)}", f"build clang++ {compiler_release(args.clangxx)}"]
+            vtables, vptr = measure_vtables([("g++", args.gxx), ("clang++", args.clangxx)], args.shapes_source,
+                                            include_dirs)
+            write_facts(args.out, "shapes-vtables", compilers + vtables)
+            write_facts(args.out, "shapes-vptr", compilers + vptr)
+            write_facts(args.out, "platform", compilers + measure_platform(args.gxx))
+        for name, lines in measure_runs(args, args.part).items():
             write_facts(args.out, name, lines)
+        with open(os.path.join(args.out, "not-measured.tsv"), "w", encoding="utf-8") as reasons:
+            reasons.writelines(f"{name}\t{why}\n" for name, why in sorted(NOT_MEASURED.items()))
     except CannotMeasureHere as error:
         print(f"facts.py: {error}", file=sys.stderr)
         return CANNOT_MEASURE_HERE

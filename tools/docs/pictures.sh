@@ -5,7 +5,9 @@
 #   update        measures the facts and writes them into DOCS_DIR/facts/, the Graphviz source that
 #                 they give into DOCS_DIR/pictures/ and the pictures that dot draws into DOCS_DIR/.
 #   check-facts   fails unless the committed facts are what the build measures now; says why it
-#                 cannot check (status 77) where the programs cannot be traced.
+#                 cannot check (status 77) where the programs cannot be traced, or where this build
+#                 measures some facts otherwise than the committed ones were measured. The variable
+#                 OBJECTDEMOS_FACTS_PART names the facts: everywhere, compiler, or all.
 #   check-source  fails unless the Graphviz source of each picture is, byte for byte, what the
 #                 committed facts give.
 #   check-svg     draws each picture from its committed source and fails unless it is, byte for
@@ -20,12 +22,16 @@ mode=$1 docs=$2 base=$3
 shift 3
 tools=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 cannot_check_here=77
+# The fact files that check-facts measures and compares: those that hold everywhere, those that hold
+# for one compiler or need debug information ("compiler"), or all; update measures all.
+part=${OBJECTDEMOS_FACTS_PART:-all}
+[ "$mode" != update ] || part=all
 
 # The tools that the mode needs: the variable that names each, and the command that
 # tools/requirements.txt lists with its Debian package.
 case $mode in
-    update) needed=(PYTHON:python3 DOT:dot DWARF_READELF:readelf OBJDUMP:objdump STRACE:strace GDB:gdb) ;;
-    check-facts) needed=(PYTHON:python3 DWARF_READELF:readelf OBJDUMP:objdump STRACE:strace GDB:gdb) ;;
+    update) needed=(PYTHON:python3 DOT:dot OBJDUMP:objdump STRACE:strace GDB:gdb) ;;
+    check-facts) needed=(PYTHON:python3 OBJDUMP:objdump STRACE:strace GDB:gdb) ;;
     check-source) needed=(PYTHON:python3) ;;
     check-svg) needed=(PYTHON:python3 DOT:dot) ;;
     *) echo "pictures.sh: unknown mode $mode" >&2; exit 2 ;;
@@ -47,30 +53,37 @@ python3() {
     "$OBJECTDEMOS_PYTHON" "$tools/$script" "$@"
 }
 
-mkdir -p "$base"
-work=$(mktemp -d "$base/$mode.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-# Compilers, strace and gdb keep their scratch files in this run's folder too.
-mkdir "$work/tmp"
-export TMPDIR=$work/tmp
+# A scratch folder of this run's own under WORK_DIR, where compilers, strace and gdb keep their
+# scratch files too, and the shared helpers of the check scripts.
+export OBJECTDEMOS_SCRATCH=$base
+# shellcheck source=../../tests/checks.sh
+source "$tools/../../tests/checks.sh"
+work=$scratch
 
-# Measures every fact into $work/facts, or ends the run: status 77 where this machine cannot trace.
+# Measures every fact that this build can measure into $work/facts, or ends the run: status 77
+# where this machine cannot trace, 1 naming the measurement that failed.
 measure() {
     local status=0
-    python3 facts.py all --out "$work/facts" "$@" || status=$?
+    python3 facts.py all --part "$part" --out "$work/facts" "$@" || status=$?
     if [ "$status" -eq "$cannot_check_here" ]; then
         echo "SKIP: the facts cannot be measured on this machine (above), so they are not checked here"
         exit "$cannot_check_here"
     elif [ "$status" -ne 0 ]; then
-        echo "FAIL: the facts cannot be measured (above)"
+        echo "FAIL: the facts cannot be measured (above); nothing is recorded"
         exit 1
     fi
 }
 
-# Replaces DIR/NAME by the finished file FILE: copied beside it under a name of this run, then renamed.
+# Replaces DIR/NAME by the finished file FILE: copied beside it under a name of this run, given the
+# committed file's mode (a new file 644, whatever the umask), then renamed.
 install_beside() {
     local file=$1 dir=$2 name=$3
     cp "$file" "$dir/.$name.$$.tmp"
+    if [ -e "$dir/$name" ]; then
+        chmod --reference="$dir/$name" "$dir/.$name.$$.tmp"
+    else
+        chmod 644 "$dir/.$name.$$.tmp"
+    fi
     mv -f "$dir/.$name.$$.tmp" "$dir/$name"
 }
 
@@ -80,65 +93,47 @@ names_in() {
     (cd "$1" && ls -- *."$extension"; cd "$2" && ls -- *."$extension") 2>/dev/null | sort -u
 }
 
-failures=0
 case $mode in
 update)
     measure "$@"
-    python3 draw.py source "$work/facts" "$work/pictures"
+    # A fact measured under another build (link order, compiler) is kept as committed, and so are the
+    # pictures drawn from it.
+    python3 facts.py install "$docs/facts" "$work/facts"
+    python3 draw.py source "$docs/facts" "$work/pictures"
     python3 draw.py svg "$work/pictures" "$work/svg"
-    mkdir -p "$docs/facts" "$docs/pictures"
-    for file in "$work"/facts/*.txt; do
-        install_beside "$file" "$docs/facts" "$(basename "$file")"
-    done
+    mkdir -p "$docs/pictures"
     for file in "$work"/pictures/*.dot; do
-        install_beside "$file" "$docs/pictures" "$(basename "$file")"
+        cmp -s "$file" "$docs/pictures/$(basename "$file")" || install_beside "$file" "$docs/pictures" "$(basename "$file")"
     done
     for file in "$work"/svg/*.svg; do
-        install_beside "$file" "$docs" "$(basename "$file")"
+        cmp -s "$file" "$docs/$(basename "$file")" || install_beside "$file" "$docs" "$(basename "$file")"
     done
     echo "measured the facts and drew the pictures into $docs"
     exit 0
     ;;
 check-facts)
     measure "$@"
-    for name in $(names_in "$work/facts" "$docs/facts" txt); do
-        # The start-up and exit order follows the order in which the files are linked, which the
-        # generator chooses; it is compared only in a build that links them as the measured one did.
-        committed_order=$(grep '^link-order ' "$docs/facts/$name" 2>/dev/null || true)
-        measured_order=$(grep '^link-order ' "$work/facts/$name" 2>/dev/null || true)
-        if [ "$committed_order" != "$measured_order" ]; then
-            echo "NOTE: docs/facts/$name is not compared: this build links the program as '$measured_order',"
-            echo "      the committed facts were measured with '$committed_order'"
-            continue
-        fi
-        if ! diff -u "$docs/facts/$name" "$work/facts/$name"; then
-            echo "FAIL: docs/facts/$name is not what the build measures now (diff above)"
-            failures=$((failures + 1))
-        fi
-    done
-    if [ "$failures" -ne 0 ]; then
-        echo "$failures fact file(s) differ. If a program's behaviour or a class was changed on purpose, measure"
-        echo "and draw the guide anew with the docs target and read the pages against the new facts. If not, a"
-        echo "program has regressed: its own tests (ctest -R 'PROGRAM') say where; do not redraw."
-        exit 1
+    status=0
+    python3 facts.py compare --part "$part" "$docs/facts" "$work/facts" || status=$?
+    if [ "$status" -eq 1 ]; then
+        echo "If a program's behaviour or a class was changed on purpose, measure and draw the guide anew with"
+        echo "the docs target and read the pages against the new facts. If not, a program has regressed: its"
+        echo "own tests (ctest -R 'PROGRAM') say where; do not redraw."
+    elif [ "$status" -eq "$cannot_check_here" ]; then
+        echo "SKIP: the facts above are not measured in this build; every other fact matches"
     fi
-    echo "the committed facts are what the build measures now"
+    exit "$status"
     ;;
 check-source)
     python3 draw.py source "$docs/facts" "$work/pictures"
     for name in $(names_in "$work/pictures" "$docs/pictures" dot); do
         if ! cmp -s "$docs/pictures/$name" "$work/pictures/$name"; then
             diff -u "$docs/pictures/$name" "$work/pictures/$name" | head -40 || true
-            echo "FAIL: docs/pictures/$name is not the Graphviz source that the committed facts give (diff above)"
-            failures=$((failures + 1))
+            fail "docs/pictures/$name is not the Graphviz source that the committed facts give (diff above)"
         fi
     done
-    if [ "$failures" -ne 0 ]; then
-        echo "$failures picture source(s) differ: edited by hand, or the drawing changed without a redraw;"
-        echo "the docs target draws them anew"
-        exit 1
-    fi
-    echo "the pictures' Graphviz source is what the committed facts give"
+    [ "$failures" -eq 0 ] || echo "edited by hand, or the drawing changed without a redraw; the docs target draws them anew"
+    finish_checks "the pictures' Graphviz source is what the committed facts give"
     ;;
 check-svg)
     python3 draw.py svg "$docs/pictures" "$work/svg"
@@ -152,14 +147,9 @@ check-svg)
     for name in $(names_in "$work/svg" "$docs" svg); do
         if ! cmp -s "$docs/$name" "$work/svg/$name"; then
             diff "$docs/$name" "$work/svg/$name" | head -20 || true
-            echo "FAIL: docs/$name is not what its Graphviz source draws: edited by hand, or not redrawn"
-            failures=$((failures + 1))
+            fail "docs/$name is not what its Graphviz source draws: edited by hand, or not redrawn"
         fi
     done
-    if [ "$failures" -ne 0 ]; then
-        echo "$failures picture(s) differ; the docs target draws them anew"
-        exit 1
-    fi
-    echo "every picture is what Graphviz $running draws from its source"
+    finish_checks "every picture is what Graphviz $running draws from its source"
     ;;
 esac

@@ -1,0 +1,408 @@
+"""Seeded faults in a small guide, each of which the guide's tools must catch with its own message:
+the renderer (tools/docs/render.py), the page checker (tools/docs/check_page.py), the fact
+measurement and comparison (tools/docs/facts.py), the drawing's legibility check (draw.py), the
+layout check (check_layout.sh), the experiments' measurement (experiments/measure.py) and the
+exercise's checker (experiments/square/check-square.sh).
+
+Run with Debian's python3, its scratch folder under OBJECTDEMOS_SCRATCH:
+    python3 tests/docs/test_guide_tools.py
+"""
+
+import contextlib
+import io
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+TOOLS = os.path.join(ROOT, "tools", "docs")
+sys.path.insert(0, TOOLS)
+sys.path.insert(0, os.path.join(ROOT, "experiments"))
+
+import check_page  # noqa: E402
+import draw  # noqa: E402
+import facts  # noqa: E402
+import measure  # noqa: E402
+import render  # noqa: E402
+
+SCRATCH = os.environ.get("OBJECTDEMOS_SCRATCH") or os.path.join(ROOT, "build", "test-guide-tools")
+PYTHON = sys.executable
+
+# The small guide that every fault is seeded into: a source, facts, a template and its page.
+SOURCE = """\
+#include <iostream>
+
+// Counts to two.
+int main() {
+    for (int i = 0; i < 2; ++i) {
+        std::cout << i << "\\n";
+    }
+    return 0;
+}
+"""
+FACTS = {
+    "platform": "libc glibc 2.36\n",
+    "run-demo": "line 1 0\nline 2 1\nlines 2\nwrite 4\n",
+    "exits": "register 1 first\nregisters 2 second\nregister 3 third\n",
+}
+TEMPLATE = """\
+# demo
+
+{{ listing("src/main.cpp", "main") }}
+
+The loop, {{ line("src/main.cpp", "for (int i = 0; i < 2; ++i) {") }}, writes {{ fact("run-demo", "lines") }}
+lines in {{ count("run-demo", "write")|word }} `write`, with {{ fact("platform", "libc", "glibc") }}.
+The loop's body is {{ quote("src/main.cpp", 'std::cout << i << "\\\\n";', "main") }}
+See [the other page](other.md) and [class.virtual].
+"""
+OTHER = "# other\n\nBack to [demo](demo.md).\n\n~~~console\n$ printf 'abc' | wc -c\n3\n~~~\n"
+
+
+def run(command, **kwargs):
+    """Runs a command and returns (status, standard output and error together)."""
+    done = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, check=False,
+                          stdin=subprocess.DEVNULL, **kwargs)
+    return done.returncode, done.stdout
+
+
+def in_process(tool, argv):
+    """Runs a tool's main with the arguments, in this process, and returns (status, what it printed)."""
+    saved, sys.argv = sys.argv, argv
+    printed = io.StringIO()
+    try:
+        with contextlib.redirect_stdout(printed), contextlib.redirect_stderr(printed):
+            status = tool.main()
+    finally:
+        sys.argv = saved
+    return status, printed.getvalue()
+
+
+class Guide(unittest.TestCase):
+    """A fresh small guide in a scratch folder, rendered and committed as the docs target would."""
+
+    def setUp(self):
+        os.makedirs(SCRATCH, exist_ok=True)
+        self.root = tempfile.mkdtemp(prefix="guide.", dir=SCRATCH)
+        self.addCleanup(shutil.rmtree, self.root, True)
+        self.write("src/main.cpp", SOURCE)
+        for name, text in FACTS.items():
+            self.write(f"docs/facts/{name}.txt", text)
+        self.write("docs/templates/demo.md.j2", TEMPLATE)
+        self.write("docs/other.md", OTHER)
+        status, out = self.render("render", "--out", os.path.join(self.root, "docs"))
+        self.assertEqual(status, 0, out)
+
+    def write(self, path, text):
+        """Writes a file of the small guide."""
+        path = os.path.join(self.root, path)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "w", encoding="utf-8") as out:
+            out.write(text)
+
+    def edit(self, path, old, new):
+        """Replaces text in a file of the small guide; the text must be there."""
+        with open(os.path.join(self.root, path), encoding="utf-8") as source:
+            text = source.read()
+        self.assertIn(old, text)
+        self.write(path, text.replace(old, new))
+
+    def render(self, mode, *args):
+        """Runs the renderer on the small guide, in this process."""
+        scratch = [] if mode == "render" else ["--scratch", os.path.join(self.root, "scratch")]
+        return in_process(render, ["render.py", mode, "--source", self.root, *scratch, *args])
+
+    def check(self, page):
+        """Runs the page checker on a page of the small guide, in this process."""
+        return in_process(check_page, ["check_page.py", "--docs", os.path.join(self.root, "docs"),
+                                       "--scratch", os.path.join(self.root, "scratch"),
+                                       os.path.join(self.root, "docs", page)])
+
+    def assertFails(self, result, message):
+        """Asserts that a run failed, saying the message."""
+        status, out = result
+        self.assertNotEqual(status, 0, out)
+        self.assertIn(message, out)
+
+
+class SeededPageFaults(Guide):
+    """One row per kind of page fault: the fault put into the small guide and the message it gets."""
+
+    def test_clean_guide_passes(self):
+        self.assertEqual(self.render("check")[0], 0)
+        for page in ("demo.md", "other.md"):
+            status, out = self.check(page)
+            self.assertEqual(status, 0, out)
+
+    def test_each_seeded_fault_fails_with_its_own_message(self):
+        rows = [
+            # A changed number in a committed page: a wrong glibc version on the platform line.
+            ("changed number", "render", lambda: self.edit("docs/demo.md", "with 2.36", "with 2.31"),
+             "docs/demo.md is not what its template renders"),
+            # A quote that moved out of the function it is quoted from.
+            ("moved quote", "render", lambda: self.edit("src/main.cpp", '        std::cout << i << "\\n";\n', "")
+             or self.edit("src/main.cpp", "#include <iostream>\n", '#include <iostream>\nauto f = [] { std::cout << i << "\\n"; };\n'),
+             "src/main.cpp, in main, does not hold the statement"),
+            # A listing whose source changed since the page was rendered.
+            ("listing whose source changed", "render", lambda: self.edit("src/main.cpp", "return 0;", "return 1;"),
+             "-    return 0;"),
+            # A console block fenced with ~~~ whose count is wrong.
+            ("~~~ block with a wrong count", "check other.md", lambda: self.edit("docs/other.md", "\n3\n~~~", "\n4\n~~~"),
+             "the page differs from a real run"),
+            # A bare number beside a counted unit in a template.
+            ("bare number", "render", lambda: self.edit("docs/templates/demo.md.j2", "# demo\n", "# demo\n\nIt makes 2 writes.\n"),
+             "a bare number beside a counted unit, '2 writes'"),
+            # A clause label that exists in neither draft.
+            ("clause that does not exist", "check demo.md", lambda: self.edit("docs/demo.md", "[class.virtual]", "[class.virtuals]"),
+             "the clause [class.virtuals] exists in neither"),
+            # A page that names another page of the guide without linking it.
+            ("page named without a link", "check demo.md",
+             lambda: self.edit("docs/demo.md", "See [the other page](other.md)", "See other.md"),
+             "the page names other.md without linking it"),
+            # An unmarked count of slots.
+            ("unmarked count of slots", "render", lambda: self.edit("docs/templates/demo.md.j2", "# demo\n", "# demo\n\nIt has three\nslots.\n"),
+             "'three slots'"),
+            # A fact reference that matches two fact lines.
+            ("fact reference matching two lines", "render",
+             lambda: self.edit("docs/templates/demo.md.j2", '{{ fact("run-demo", "lines") }}', '{{ fact("run-demo", "line") }}'),
+             "2 lines begin with 'line'"),
+            # A number inside a longer one: "11 lines" is reported whole, not as "1".
+            ("number inside a longer one", "render", lambda: self.edit("docs/templates/demo.md.j2", "# demo\n", "# demo\n\nIt makes 11 lines.\n"),
+             "'11 lines'"),
+            # Lines of an output cited by hand ("lines 2 to 4" for lines 2 to 5).
+            ("lines cited by hand", "render", lambda: self.edit("docs/templates/demo.md.j2", "# demo\n", "# demo\n\nSee lines 2 to 4.\n"),
+             "'lines 2'"),
+            # A misquoted statement ending in "{".
+            ("misquoted statement ending in {", "render",
+             lambda: self.edit("docs/templates/demo.md.j2", "for (int i = 0; i < 2; ++i) {", "for (int i = 0; i < 2; i++) {"),
+             "does not hold the statement: for (int i = 0; i < 2; i++) {"),
+            # A quote that starts inside a token ("cout" holds "out").
+            ("quote starting inside a token", "render",
+             lambda: self.edit("docs/templates/demo.md.j2", 'quote("src/main.cpp", \'std::cout << i', 'quote("src/main.cpp", \'out << i'),
+             "does not hold the statement: out << i"),
+            # A listing of a name that the source does not hold.
+            ("listing of a missing name", "render", lambda: self.edit("docs/templates/demo.md.j2", '"main") }}\n\nThe loop', '"mian") }}\n\nThe loop'),
+             "src/main.cpp: no declaration or definition named mian"),
+            # A marker left in a rendered page.
+            ("marker in a rendered page", "check demo.md", lambda: self.edit("docs/demo.md", "# demo\n", "# demo\n\n<!-- measured: lines -->\n"),
+             "the page carries a marker"),
+            # A link to an anchor that the page does not have.
+            ("link to a missing anchor", "check demo.md",
+             lambda: self.edit("docs/demo.md", "(#src-main-cpp-5)", "(#src-main-cpp-50)"),
+             "the link #src-main-cpp-50 reaches no heading"),
+        ]
+        for name, tool, fault, message in rows:
+            with self.subTest(fault=name):
+                self.setUp()
+                fault()
+                if tool == "render":
+                    self.assertFails(self.render("check"), message)
+                else:
+                    self.assertFails(self.check(tool.split()[1]), message)
+
+    def test_count_matches_whole_words(self):
+        self.edit("docs/templates/demo.md.j2", "# demo\n", '# demo\n\n{{ count("exits", "register") }} and {{ count("exits", "registers") }}\n')
+        status, out = self.render("render", "--out", os.path.join(self.root, "docs"))
+        self.assertEqual(status, 0, out)
+        with open(os.path.join(self.root, "docs", "demo.md"), encoding="utf-8") as page:
+            self.assertIn("\n2 and 1\n", page.read())
+
+    def test_report_lines_span_the_whole_report(self):
+        self.write("docs/facts/run-shapes.txt", "line 1 A::draw() called\nline 2     xx = 1\nline 3     yy = 2\n"
+                   "line 4     rr = 3\nline 5     aa = 4\nline 6 B::draw() called\nline 7     xx = 5\n")
+        context = render.Context(self.root, render.Facts(os.path.join(self.root, "docs", "facts")), "demo", {})
+        self.assertEqual(context.report_lines("shapes", "A::draw() called"), "lines 1 to 5")
+        self.assertEqual(context.report_lines("shapes", "B::draw() called"), "lines 6 to 7")
+
+    def test_shown_program_that_also_writes_to_standard_error_fails(self):
+        self.write("docs/noisy.md", "# noisy\n\n```console\n$ sh -c 'echo out; echo err >&2'\nout\n```\n")
+        self.assertFails(self.check("noisy.md"), "also writes to standard error")
+
+    def test_scratch_files_stay_out_of_the_callers_tmpdir(self):
+        # Run in-process with the caller's TMPDIR as Python's temporary folder and the removal of
+        # scratch folders held back, so that one made there would stay there to be seen.
+        tmpdir = os.path.join(self.root, "caller-tmp")
+        os.mkdir(tmpdir)
+        scratch = os.path.join(self.root, "scratch")
+        runs = [(render, ["render.py", "check", "--source", self.root, "--scratch", scratch]),
+                (check_page, ["check_page.py", "--docs", os.path.join(self.root, "docs"), "--scratch", scratch,
+                              os.path.join(self.root, "docs", "other.md")])]
+        saved = (tempfile.tempdir, sys.argv, shutil.rmtree, os.environ.get("TMPDIR"))
+        try:
+            tempfile.tempdir, os.environ["TMPDIR"] = tmpdir, tmpdir
+            shutil.rmtree = lambda *args, **kwargs: None
+            for tool, argv in runs:
+                sys.argv = argv
+                with contextlib.redirect_stdout(io.StringIO()):
+                    self.assertEqual(tool.main(), 0)
+        finally:
+            tempfile.tempdir, sys.argv, shutil.rmtree = saved[:3]
+            if saved[3] is None:
+                os.environ.pop("TMPDIR")
+            else:
+                os.environ["TMPDIR"] = saved[3]
+        self.assertEqual(os.listdir(tmpdir), [])
+
+    def test_render_keeps_a_replaced_pages_mode_under_umask_077(self):
+        page = os.path.join(self.root, "docs", "demo.md")
+        os.chmod(page, 0o644)
+        self.edit("src/main.cpp", "return 0;", "return 0; ")
+        old = os.umask(0o077)
+        try:
+            status, out = self.render("render", "--out", os.path.join(self.root, "docs"))
+        finally:
+            os.umask(old)
+        self.assertEqual(status, 0, out)
+        self.assertEqual(os.stat(page).st_mode & 0o777, 0o644)
+
+
+class FactComparison(unittest.TestCase):
+    """The comparison of measured facts with the committed ones, and what it leaves alone."""
+
+    def folders(self, committed, measured):
+        """Returns two scratch folders holding the committed and the measured fact files."""
+        os.makedirs(SCRATCH, exist_ok=True)
+        base = tempfile.mkdtemp(prefix="facts.", dir=SCRATCH)
+        self.addCleanup(shutil.rmtree, base, True)
+        for name, files in (("committed", committed), ("measured", measured)):
+            os.mkdir(os.path.join(base, name))
+            for file, text in files.items():
+                with open(os.path.join(base, name, file + ".txt"), "w", encoding="utf-8") as out:
+                    out.write(text)
+        return os.path.join(base, "committed"), os.path.join(base, "measured")
+
+    def test_same_link_order_is_compared(self):
+        facts_text = {"exit": "link-order a/main.cpp a/obj.cpp\nrun 1\n"}
+        failures, notes, compared = facts.compare_facts(*self.folders(facts_text, facts_text), {})
+        self.assertEqual((failures, notes, compared), ([], [], 1))
+
+    def test_changed_fact_fails_and_other_link_order_is_left_alone(self):
+        committed = {"exit": "link-order a/main.cpp a/obj.cpp\nrun 1\n", "run": "write 4\n"}
+        measured = {"exit": "link-order a/obj.cpp a/main.cpp\nrun 2\n", "run": "write 5\n"}
+        failures, notes, compared = facts.compare_facts(*self.folders(committed, measured), {})
+        self.assertEqual(compared, 1)
+        self.assertEqual(len(failures), 1)
+        self.assertIn("docs/facts/run.txt is not what the build measures now", failures[0])
+        self.assertIn("docs/facts/exit.txt is not compared", notes[0])
+
+    def test_comparing_nothing_fails(self):
+        committed = {"exit": "link-order a/main.cpp a/obj.cpp\n"}
+        measured = {"exit": "link-order a/obj.cpp a/main.cpp\n"}
+        failures, _, _ = facts.compare_facts(*self.folders(committed, measured), {})
+        self.assertIn("no fact file was compared", failures[-1])
+
+    def test_committed_fact_the_build_no_longer_makes_fails(self):
+        failures, _, _ = facts.compare_facts(*self.folders({"run": "x\n", "gone": "y\n"}, {"run": "x\n"}), {})
+        self.assertEqual(failures, ["docs/facts/gone.txt is committed, but the build no longer measures it"])
+
+    def test_install_keeps_a_fact_measured_under_another_build(self):
+        committed, measured = self.folders({"exit": "link-order a/main.cpp a/obj.cpp\n"},
+                                           {"exit": "link-order a/obj.cpp a/main.cpp\n"})
+        facts.install_facts(committed, measured, {})
+        with open(os.path.join(committed, "exit.txt"), encoding="utf-8") as kept:
+            self.assertEqual(kept.read(), "link-order a/main.cpp a/obj.cpp\n")
+
+    def test_link_order_names_files_by_their_path_in_the_source_tree(self):
+        os.makedirs(SCRATCH, exist_ok=True)
+        base = tempfile.mkdtemp(prefix="link.", dir=SCRATCH)
+        self.addCleanup(shutil.rmtree, base, True)
+        for folder, text in (("one", "int one() { return 1; }\n"), ("two", "int one();\nint main() { return one(); }\n")):
+            os.mkdir(os.path.join(base, folder))
+            with open(os.path.join(base, folder, "main.cpp"), "w", encoding="utf-8") as out:
+                out.write(text)
+        compiler = os.environ.get("OBJECTDEMOS_CXX") or "c++"
+        program = os.path.join(base, "program")
+        status, out = run([compiler, "-g", "two/main.cpp", "one/main.cpp", "-o", program], cwd=base)
+        self.assertEqual(status, 0, out)
+        self.assertEqual(facts.link_order(program, os.path.realpath(base)), "link-order two/main.cpp one/main.cpp")
+
+    def test_program_that_also_writes_to_standard_error_is_no_fact(self):
+        if facts.ptrace_refusal():
+            self.skipTest("needs ptrace, which this machine refuses: " + facts.ptrace_refusal())
+        os.makedirs(SCRATCH, exist_ok=True)
+        base = tempfile.mkdtemp(prefix="stderr.", dir=SCRATCH)
+        self.addCleanup(shutil.rmtree, base, True)
+        program = os.path.join(base, "noisy")
+        with open(program, "w", encoding="utf-8") as out:
+            out.write("#!/bin/sh\necho out\necho err >&2\n")
+        os.chmod(program, 0o755)
+        with self.assertRaisesRegex(facts.MeasureError, "writes to standard error"):
+            facts.write_calls(program, base)
+
+    def test_ptrace_refusal_is_a_skip_not_a_failure(self):
+        os.makedirs(SCRATCH, exist_ok=True)
+        base = tempfile.mkdtemp(prefix="ptrace.", dir=SCRATCH)
+        self.addCleanup(shutil.rmtree, base, True)
+        fake = os.path.join(base, "strace")
+        with open(fake, "w", encoding="utf-8") as out:
+            out.write("#!/bin/sh\necho 'strace: ptrace(PTRACE_TRACEME, ...): Operation not permitted' >&2\nexit 1\n")
+        os.chmod(fake, 0o755)
+        old, facts.STRACE = facts.STRACE, fake
+        try:
+            with self.assertRaises(facts.CannotMeasureHere):
+                facts.write_calls("/bin/true", base)
+        finally:
+            facts.STRACE = old
+
+
+class OtherTools(unittest.TestCase):
+    """The drawing's legibility check, the layout check, the experiments' expectations and the
+    exercise's checker."""
+
+    def scratch(self):
+        """Returns a scratch folder of the test."""
+        os.makedirs(SCRATCH, exist_ok=True)
+        base = tempfile.mkdtemp(prefix="tools.", dir=SCRATCH)
+        self.addCleanup(shutil.rmtree, base, True)
+        return base
+
+    def test_legibility_scales_a_wide_picture_down_to_the_column(self):
+        wide = '<svg width="1760pt" height="100pt"><text font-size="12.00">x</text></svg>'
+        narrow = '<svg width="300pt" height="100pt"><text font-size="12.00">x</text></svg>'
+        self.assertAlmostEqual(draw.smallest_text_px(wide), 6.0)
+        self.assertAlmostEqual(draw.smallest_text_px(narrow), 16.0)
+
+    def test_layout_check_refuses_another_compiler_than_its_name(self):
+        env = dict(os.environ, OBJECTDEMOS_SCRATCH=self.scratch())
+        gxx = shutil.which("g++")
+        if gxx is None:
+            self.skipTest("needs g++")
+        status, out = run(["bash", os.path.join(TOOLS, "check_layout.sh"), "clang++", gxx, "probe.cpp", ""], env=env)
+        self.assertNotEqual(status, 0)
+        self.assertIn("is not clang++", out)
+
+    def test_experiment_that_can_be_measured_fails_instead_of_skipping(self):
+        base = self.scratch()
+        os.mkdir(os.path.join(base, "blocks"))
+        with open(os.path.join(base, "platform.txt"), "w", encoding="utf-8") as out:
+            out.write("build g++ GCC 12\nbuild clang++ clang 14\n")
+        args = {"blocks": os.path.join(base, "blocks"), "compiler_id": "Clang", "compiler_version": "14.0.6",
+                "sanitize": "OFF", "config": "RelWithDebInfo", "ipo": "ON", "expect_code": "ON"}
+        self.assertEqual(measure.shown_code(args), "clang")
+        with self.assertRaises(measure.Skipped):
+            measure.shown_code(dict(args, compiler_version="16.0.6", expect_code="OFF"))
+        with self.assertRaisesRegex(RuntimeError, "this build can measure the code"):
+            measure.shown_code(dict(args, compiler_version="16.0.6"))
+
+    def test_square_checker_rejects_a_last_line_without_its_newline(self):
+        base = self.scratch()
+        program = os.path.join(base, "square")
+        with open(program, "w", encoding="utf-8") as out:
+            out.write("#!/bin/sh\nprintf 'Square::draw() called\\n    xx = 1\\n    yy = 2\\n    aa = 3'\n")
+        os.chmod(program, 0o755)
+        status, out = run(["bash", os.path.join(ROOT, "experiments", "square", "check-square.sh"), program],
+                          env=dict(os.environ, TMPDIR=base))
+        self.assertEqual(status, 1, out)
+        self.assertIn("line 4 has no newline at its end", out)
+
+
+if __name__ == "__main__":
+    result = unittest.main(verbosity=2, exit=False).result
+    if not result.wasSuccessful():
+        sys.exit(1)
+    if result.skipped:
+        # A test left out here makes the whole run a skip, with the reasons, as every check script's.
+        print("SKIP: " + "; ".join(f"{test.id().split('.')[-1]}: {why}" for test, why in result.skipped))
+        sys.exit(77)

@@ -1,0 +1,289 @@
+#!/usr/bin/env python3
+"""Checks pages of the learner's guide, read as CommonMark by markdown-it (so a ~~~ fence or a
+double-backtick span counts as any renderer counts it):
+
+- every console block: each "$ COMMAND" line runs, in order, in a scratch folder with the programs
+  on PATH and the exit status of the command before it as $?, and what it prints on standard output
+  and standard error must be the lines under it (the blanks that strace pads before "= N", and
+  traced writes to descriptors above 2, which belong to a sanitizer's run time, do not count);
+  where ptrace or a pseudo-terminal is not allowed, a block that needs strace or script is left out,
+  and a page that passes every other check ends as skipped (77), saying why;
+- every link to a file reaches one, and a link to an anchor reaches a heading, an <a id> or a line
+  of a titled listing on that page; a page that names another page of the guide ("platform.md")
+  without linking it fails;
+- every clause label [x.y] exists in the C++17 or the C++23 draft (tools/docs/clauses/);
+- a rendered page carries no marker (an HTML comment) and no template syntax.
+
+    check_page.py --docs DIR --scratch DIR [--program PATH]... [--legacy] PAGE...
+
+--legacy lets a page that is not rendered yet keep its markers, which the old page check reads.
+"""
+
+import argparse
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+from markdown_it import MarkdownIt
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import facts  # noqa: E402  (the guide's measurements, whose probe of ptrace this shares)
+
+CLAUSES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "clauses")
+CLAUSE = re.compile(r"\[([a-z][a-z0-9_]*(?:\.[a-z0-9_]+)+)\]")
+SKIP = 77
+
+
+def read_clauses():
+    """Returns {label: [standards]} from the label lists extracted from the drafts."""
+    labels = {}
+    for name in sorted(os.listdir(CLAUSES)):
+        if name.endswith(".txt"):
+            with open(os.path.join(CLAUSES, name), encoding="utf-8") as listed:
+                for line in listed:
+                    labels.setdefault(line.split("\t")[0], []).append(name[:-4])
+    return labels
+
+
+def heading_slug(text):
+    """Returns the anchor that the site and GitHub give a heading: lower case, punctuation dropped,
+    blanks made hyphens."""
+    text = re.sub(r"[^\w\s-]", "", text.lower())
+    return re.sub(r"\s+", "-", text.strip())
+
+
+def listing_slug(title):
+    """Returns the anchor prefix of a titled listing's lines ("shapes/main.cpp" gives "shapes-main-cpp")."""
+    return re.sub(r"[^a-z0-9]+", "-", title.lower()).strip("-")
+
+
+def anchors(tokens):
+    """Returns the anchors a page defines: its headings, its <a id>s and its listings' lines."""
+    found = set()
+    for i, token in enumerate(tokens):
+        if token.type == "heading_open":
+            found.add(heading_slug(tokens[i + 1].content))
+        if token.type in ("html_inline", "html_block"):
+            found.update(re.findall(r'<a\s+id="([^"]+)"', token.content))
+        if token.type == "inline":
+            for child in token.children:
+                if child.type == "html_inline":
+                    found.update(re.findall(r'<a\s+id="([^"]+)"', child.content))
+        if token.type == "fence":
+            title = re.search(r'title="([^"]+)"', token.info)
+            first = re.search(r'linenums="(\d+)"', token.info)
+            if title and first:
+                start = int(first.group(1))
+                count = token.content.count("\n")
+                found.update(f"{listing_slug(title.group(1))}-{n}" for n in range(start, start + count))
+    return found
+
+
+def parse(path):
+    """Returns the page's tokens."""
+    with open(path, encoding="utf-8") as page:
+        return MarkdownIt("commonmark").enable("table").parse(page.read())
+
+
+def console_commands(content):
+    """Returns [(command, expected lines)] of a console block."""
+    commands = []
+    for line in content.split("\n")[:-1]:
+        if line.startswith("$ "):
+            commands.append([line[2:], ""])
+        elif commands:
+            commands[-1][1] += line + "\n"
+    return commands
+
+
+def normalised(text):
+    """Returns the output with strace's padding before "= N" dropped, and without the traced writes
+    to descriptors above 2."""
+    lines = [line for line in text.split("\n") if not re.match(r"^write\(([3-9]|[1-9][0-9]+),", line)]
+    return "\n".join(re.sub(r"\) +(= -?\d+)$", r") \1", line) for line in lines)
+
+
+class Checker:
+    """Checks pages, counting what it checked, what failed and what it left out."""
+
+    def __init__(self, docs, scratch, programs, legacy):
+        scratch = os.path.abspath(scratch)
+        self.docs, self.scratch, self.legacy = docs, scratch, legacy
+        self.failures, self.checked, self.left_out = [], 0, []
+        self.clauses = read_clauses()
+        self.pages = sorted(name[:-3] for name in os.listdir(docs) if name.endswith(".md"))
+        self.bin = os.path.join(scratch, "bin")
+        self.run_dir = os.path.join(scratch, "run")
+        os.makedirs(self.bin, exist_ok=True)
+        os.makedirs(self.run_dir, exist_ok=True)
+        os.makedirs(os.path.join(scratch, "tmp"), exist_ok=True)
+        for program in programs:
+            link = os.path.join(self.bin, os.path.basename(program))
+            if not os.path.lexists(link):
+                os.symlink(os.path.abspath(program), link)
+        self.env = dict(os.environ, TMPDIR=os.path.join(scratch, "tmp"))
+        self.env["PATH"] = self.bin + os.pathsep + os.environ.get("PATH", "")
+        # LeakSanitizer cannot work under ptrace, which strace and the traced commands use.
+        self.env["ASAN_OPTIONS"] = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "detect_leaks=0"]))
+        strace = os.environ.get("OBJECTDEMOS_STRACE")
+        if strace and not os.path.lexists(os.path.join(self.bin, "strace")):
+            os.symlink(strace, os.path.join(self.bin, "strace"))
+        # The guide's one probe of ptrace, with the strace that the commands run.
+        facts.STRACE = shutil.which("strace", path=self.env["PATH"]) or "strace"
+        refusal = facts.ptrace_refusal()
+        self.reasons = {"strace": refusal and f"strace cannot trace a program here, ptrace is not allowed ({refusal})",
+                        "script": self.refusal(["script", "-qec", "true", "/dev/null"],
+                                               "script cannot open a pseudo-terminal here")}
+
+    def refusal(self, command, why):
+        """Returns why the command cannot work here, or None where it does."""
+        try:
+            done = subprocess.run(command, env=self.env, capture_output=True, text=True, check=False,
+                                  stdin=subprocess.DEVNULL, cwd=self.run_dir)
+        except FileNotFoundError:
+            return f"{command[0]} is not installed"
+        if done.returncode != 0:
+            return f"{why} ({' '.join(done.stderr.split()) or 'it failed and said nothing'})"
+        return None
+
+    def fail(self, page, line, message):
+        """Records a failure at a line of a page."""
+        self.failures.append(f"{page}:{line}: {message}")
+
+    def check(self, path):
+        """Checks one page."""
+        page = os.path.basename(path)
+        tokens = parse(path)
+        defined = anchors(tokens)
+        status = [0]
+        for i, token in enumerate(tokens):
+            line = token.map[0] + 1 if token.map else "?"
+            if token.type == "fence" and token.info.split(" ")[0] == "console":
+                self.console(page, line, token.content, status)
+            if token.type == "html_block":
+                self.markers(page, line, token.content)
+            if token.type == "inline":
+                self.inline(page, line, token.children, defined)
+            if token.type in ("fence", "code_block"):
+                self.clauses_in(page, line, token.content if token.info.split(" ")[0] == "console" else "")
+
+    def markers(self, page, line, html):
+        """Fails a marker on a rendered page."""
+        if "<!--" in html and not self.legacy:
+            self.fail(page, line, f"the page carries a marker, which a rendered page never does: {html.strip()[:80]}")
+
+    def inline(self, page, line, children, defined):
+        """Checks the links, the pages named and the clauses of a paragraph."""
+        in_link = 0
+        for child in children:
+            if child.type == "link_open":
+                in_link += 1
+                self.link(page, line, child.attrs.get("href", ""), defined)
+            elif child.type == "link_close":
+                in_link -= 1
+            elif child.type == "image":
+                self.link(page, line, child.attrs.get("src", ""), defined)
+            elif child.type == "html_inline":
+                self.markers(page, line, child.content)
+            elif child.type in ("text", "code_inline"):
+                self.checked += 1
+                if "{{" in child.content or "{%" in child.content:
+                    self.fail(page, line, f"template syntax in the page's text: {child.content[:80]}")
+                self.clauses_in(page, line, child.content)
+                if not in_link:
+                    for named in re.findall(r"(?<![\w/.-])([\w-]+)\.md\b", child.content):
+                        if named in self.pages:
+                            self.fail(page, line, f"the page names {named}.md without linking it")
+
+    def link(self, page, line, href, defined):
+        """Checks that a link reaches a file, and its anchor a place on that page."""
+        self.checked += 1
+        if re.match(r"^[a-z]+:", href):
+            return
+        target, _, anchor = href.partition("#")
+        if target:
+            path = os.path.normpath(os.path.join(self.docs, target))
+            if not os.path.exists(path):
+                self.fail(page, line, f"the link {href} reaches no file")
+                return
+            if anchor and path.endswith(".md"):
+                if anchor not in anchors(parse(path)):
+                    self.fail(page, line, f"the link {href} reaches no heading, <a id> or listing line of {target}")
+        elif anchor and anchor not in defined:
+            self.fail(page, line, f"the link {href} reaches no heading, <a id> or listing line of the page")
+
+    def clauses_in(self, page, line, text):
+        """Checks that every clause label in the text exists in a draft."""
+        for label in CLAUSE.findall(text):
+            self.checked += 1
+            if label not in self.clauses:
+                self.fail(page, line, f"the clause [{label}] exists in neither the C++17 nor the C++23 draft")
+
+    def console(self, page, line, content, status):
+        """Runs a console block's commands and compares what they print with the page's lines."""
+        commands = console_commands(content)
+        for command, _ in commands:
+            for tool, reason in self.reasons.items():
+                if reason and re.search(rf"(^|[^\w-]){tool}([^\w-]|$)", command):
+                    self.left_out.append(f"{page}:{line}: {reason}")
+                    return
+        for command, expected in commands:
+            self.checked += 1
+            done = subprocess.run(["bash", "-c", f"(exit {status[0]}); {command}"], cwd=self.run_dir, env=self.env,
+                                  stdin=subprocess.DEVNULL, capture_output=True, check=False)
+            # A command that a signal ends has the status a shell gives it: 128 and the signal's number.
+            status[0] = done.returncode if done.returncode >= 0 else 128 - done.returncode
+            out, err = done.stdout.decode(errors="replace"), done.stderr.decode(errors="replace")
+            if normalised(out + err) == normalised(expected):
+                continue
+            if err and normalised(out) == normalised(expected):
+                self.fail(page, line, f"$ {command}: the command also writes to standard error, which the page "
+                                      f"does not show:\n{err}")
+                continue
+            shown = "".join(f"  < {text}\n" for text in expected.split("\n")[:-1])
+            real = "".join(f"  > {text}\n" for text in (out + err).split("\n") if text)
+            self.fail(page, line, f"$ {command}: the page differs from a real run (< page, > real run):\n{shown}{real}")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--docs", required=True, help="the folder of the guide's pages")
+    parser.add_argument("--scratch", required=True, help="the folder in which each run makes a scratch folder of its own")
+    parser.add_argument("--program", action="append", default=[], help="a program the pages run, put on PATH")
+    parser.add_argument("--legacy", action="store_true", help="the page is not rendered yet and keeps its markers")
+    parser.add_argument("pages", nargs="+")
+    args = parser.parse_args()
+    for tool in ("bash",):
+        if shutil.which(tool) is None:
+            print(f"FAIL: {tool} is not installed, and checking the pages needs it")
+            return 1
+    # A folder of this run's own, removed at its end, so that two runs at once never meet.
+    os.makedirs(args.scratch, exist_ok=True)
+    scratch = tempfile.mkdtemp(prefix="check.", dir=args.scratch)
+    try:
+        checker = Checker(args.docs, scratch, args.program, args.legacy)
+        for page in args.pages:
+            checker.check(page)
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
+    for failure in checker.failures:
+        print(f"FAIL: {failure}")
+    names = ", ".join(os.path.basename(page) for page in args.pages)
+    if checker.failures:
+        print(f"{len(checker.failures)} check(s) of {names} failed")
+        return 1
+    if checker.checked == 0:
+        print(f"FAIL: {names}: nothing to check: no command, link, text or clause")
+        return 1
+    if checker.left_out:
+        print("SKIP: left out here, the rest of the page matches:\n" + "\n".join(checker.left_out))
+        return SKIP
+    print(f"{names}: {checker.checked} commands, links, texts and clauses match")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,467 @@
+#!/usr/bin/env python3
+"""Renders the guide's pages from their Jinja2 templates, the committed facts and the real sources.
+
+    render.py render --source ROOT --out DIR     writes every page into DIR (docs/ renders in place)
+    render.py check --source ROOT --scratch DIR  renders into DIR and shows one diff for each page
+                                                 that differs from the committed one
+
+A template is docs/templates/NAME.md.j2 and becomes docs/NAME.md. It takes every number about the
+programs from a fact (docs/facts/*.txt, one fact a line), every listing and quote from the source
+found by name, and fails the render, naming the template's line, where a name, a statement or a
+fact is missing, where a fact reference matches more than one line, and where the template itself
+holds a bare number beside a counted unit. The same templates, facts and sources give the same
+bytes.
+"""
+
+import argparse
+import difflib
+import os
+import re
+import shutil
+import sys
+import tempfile
+import textwrap
+import traceback
+
+import jinja2
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import sources  # noqa: E402  (the folder of this script)
+
+TEMPLATES = os.path.join("docs", "templates")
+FACTS = os.path.join("docs", "facts")
+SUFFIX = ".md.j2"
+# The page that lists the terms of every other page; rendered after them.
+GLOSSARY = "glossary"
+
+NUMBER_WORDS = ["zero", "one", "two", "three", "four", "five", "six", "seven", "eight", "nine", "ten",
+                "eleven", "twelve", "thirteen", "fourteen", "fifteen", "sixteen", "seventeen", "eighteen",
+                "nineteen", "twenty"]
+UNITS = r"(?:lines?|bytes?|writes?|calls?|entry|entries|slots?|registrations?)"
+NUMBER = r"(?<![\w.+-])(?:\d+|" + "|".join(NUMBER_WORDS) + r")(?![\w.+-])"
+# A number and a counted unit with at most two words between ("13 writes", "five entries",
+# "thirteen flushed lines"), or a unit with its number after it ("line 12", "lines 2 to 5").
+BARE_COUNT = re.compile(rf"{NUMBER}(?:\s+[A-Za-z-]+){{0,2}}?\s+{UNITS}\b|\b{UNITS}\s+{NUMBER}", re.I)
+JINJA = re.compile(r"\{\{.*?\}\}|\{%.*?%\}|\{#.*?#\}", re.S)
+
+
+# The width to which the rendered pages' paragraphs are wrapped.
+WIDTH = 100
+
+
+def reflow(page):
+    """Returns the page with each paragraph and each list item wrapped anew to WIDTH columns, since
+    the values a template puts in change the lengths of its lines; headings, tables, fenced blocks
+    and raw HTML stay as they are."""
+    out, paragraph, fence = [], [], None
+
+    def flush():
+        if paragraph:
+            first = paragraph[0]
+            item = re.match(r"^(- |\d+\. )", first)
+            indent = " " * len(item.group(1)) if item else ""
+            words = " ".join(line.strip() for line in paragraph)
+            # An HTML tag is kept on one line, its blanks held while the text is wrapped.
+            words = re.sub(r"<[^<>]*>", lambda tag: tag.group(0).replace(" ", "\0"), words)
+            out.extend(line.replace("\0", " ") for line in textwrap.wrap(
+                words, WIDTH, subsequent_indent=indent, break_long_words=False, break_on_hyphens=False))
+            paragraph.clear()
+
+    for line in page.split("\n"):
+        marker = re.match(r"^(`{3,}|~{3,})", line)
+        if fence is not None:
+            out.append(line)
+            if marker and marker.group(1)[0] == fence[0] and len(marker.group(1)) >= len(fence):
+                fence = None
+            continue
+        if marker:
+            flush()
+            fence = marker.group(1)
+            out.append(line)
+        elif not line.strip() or line.startswith(("#", "|", "![")) or (line.startswith("<") and not paragraph):
+            # Raw HTML starts a block only where no paragraph is open; within one it is inline.
+            flush()
+            out.append(line)
+        elif re.match(r"^(- |\d+\. )", line):
+            flush()
+            paragraph.append(line)
+        else:
+            paragraph.append(line)
+    flush()
+    return "\n".join(out)
+
+
+class RenderError(Exception):
+    """A page that cannot be rendered as its template says."""
+
+
+def bare_counts(template_text):
+    """Returns (line, text) for each bare number beside a counted unit in a template's prose:
+    outside Jinja's tags and outside fenced blocks, a line break counting as a blank."""
+    fenced = None
+    # Each Jinja tag and each fenced line becomes blanks, its line breaks kept, so that the line
+    # numbers stay right.
+    prose = JINJA.sub(lambda m: re.sub(r"[^\n]", " ", m.group(0)), template_text).split("\n")
+    for number, line in enumerate(prose):
+        fence = re.match(r"^\s*(`{3,}|~{3,})", line)
+        if fence and (fenced is None or fence.group(1)[0] == fenced[0] and len(fence.group(1)) >= len(fenced)):
+            fenced = None if fenced else fence.group(1)
+            prose[number] = ""
+        elif fenced:
+            prose[number] = ""
+    text = "\n".join(prose)
+    return [(text.count("\n", 0, match.start()) + 1, " ".join(match.group(0).split()))
+            for match in BARE_COUNT.finditer(text)]
+
+
+def sentence(text):
+    """Returns the text with its first letter in upper case, as a sentence starts ("[Line 9](...)")."""
+    match = re.search(r"[a-z]", text)
+    return text[:match.start()] + text[match.start()].upper() + text[match.start() + 1:] if match else text
+
+
+def slug(path):
+    """Returns the anchor prefix of a listing's lines: its title with each run of other characters
+    than letters and digits made one hyphen ("shapes/main.cpp" gives "shapes-main-cpp")."""
+    return re.sub(r"[^a-z0-9]+", "-", path.lower()).strip("-")
+
+
+def number_word(value):
+    """Returns a count as a word where it has one ("thirteen"), and in digits otherwise."""
+    value = int(value)
+    return NUMBER_WORDS[value] if 0 <= value < len(NUMBER_WORDS) else str(value)
+
+
+class Facts:
+    """The committed facts: docs/facts/NAME.txt, one fact a line, its words split at blanks."""
+
+    def __init__(self, directory):
+        self.directory = directory
+        self.files = {}
+
+    def lines(self, name):
+        """Returns the lines of one fact file."""
+        if name not in self.files:
+            path = os.path.join(self.directory, name + ".txt")
+            try:
+                with open(path, encoding="utf-8") as facts:
+                    self.files[name] = facts.read().split("\n")[:-1]
+            except OSError as error:
+                raise RenderError(f"no fact file docs/facts/{name}.txt ({error.strerror})") from error
+        return self.files[name]
+
+    def matching(self, name, words):
+        """Returns the words after WORDS of every line of the file that begins with them, each
+        word compared whole ("register" does not match "registers")."""
+        words = [str(word) for word in words]
+        found = []
+        for line in self.lines(name):
+            split = line.split(" ")
+            if split[:len(words)] == words:
+                found.append(split[len(words):])
+        return found
+
+    def one(self, name, words):
+        """Returns the words after WORDS of the one line that begins with them."""
+        found = self.matching(name, words)
+        if len(found) != 1:
+            raise RenderError(f"docs/facts/{name}.txt: {len(found)} lines begin with '{' '.join(map(str, words))}', "
+                              "where a fact must name exactly one")
+        return found[0]
+
+
+def value_of(text):
+    """Returns a fact's value as a number where it is one."""
+    return int(text) if re.fullmatch(r"-?\d+", text) else text
+
+
+class Context:
+    """The functions that a template calls, one set for each page."""
+
+    def __init__(self, root, facts, page, terms):
+        self.root, self.facts, self.page, self.terms = root, facts, page, terms
+
+    def fact(self, name, *words, key=None):
+        """Returns the value after KEY in the one fact line that begins with WORDS, or, without KEY,
+        the rest of that line: fact("shapes-layout", "class", "Circle", key="size") gives 24."""
+        rest = self.facts.one(name, words)
+        if key is None:
+            return value_of(" ".join(rest))
+        if rest.count(key) != 1 or rest.index(key) + 1 >= len(rest):
+            raise RenderError(f"docs/facts/{name}.txt: the line '{' '.join(map(str, words))} {' '.join(rest)}' "
+                              f"has no one value after '{key}'")
+        return value_of(rest[rest.index(key) + 1])
+
+    def count(self, name, *words):
+        """Returns how many fact lines begin with WORDS: count("run-shapes-demo", "write") gives 13."""
+        return len(self.facts.matching(name, words))
+
+    def facts_of(self, name, *words):
+        """Returns the rest of every fact line that begins with WORDS, each as one text."""
+        return [" ".join(rest) for rest in self.facts.matching(name, words)]
+
+    def output(self, program):
+        """Returns the standard output of a program, from its run's facts ("line N TEXT")."""
+        lines = self.facts.matching("run-" + program, ["line"])
+        if not lines:
+            raise RenderError(f"docs/facts/run-{program}.txt holds no output line")
+        return "".join(" ".join(rest[1:]) + "\n" for rest in lines)
+
+    def report_lines(self, program, header, nth=1):
+        """Returns "lines N to M" of a program's output: the NTH line that is HEADER and the indented
+        lines after it."""
+        lines = self.output(program).split("\n")[:-1]
+        starts = [i for i, text in enumerate(lines) if text == header]
+        if len(starts) < nth:
+            raise RenderError(f"the output of {program} has {len(starts)} lines '{header}', not {nth}")
+        first = starts[nth - 1]
+        last = first
+        while last + 1 < len(lines) and lines[last + 1].startswith(" "):
+            last += 1
+        return f"lines {first + 1} to {last + 1}"
+
+    def strace_writes(self, program, kind="write"):
+        """Returns the lines that strace -e trace=write prints for the program's writes to standard
+        output (KIND "write" to a file, "terminal-write" to a terminal), as it shows their text: the
+        first 32 bytes, escaped, and "..." after a longer one; then the exit line."""
+        output = self.output(program).encode()
+        lines, at = [], 0
+        for rest in self.facts.matching("run-" + program, [kind]):
+            size = int(rest[0])
+            chunk = output[at:at + size].decode()
+            at += size
+            shown = chunk[:32].replace("\\", "\\\\").replace('"', '\\"').replace("\n", "\\n").replace("\t", "\\t")
+            lines.append(f'write(1, "{shown}"{"..." if size > 32 else ""}, {size}) = {size}\n')
+        if at != len(output):
+            raise RenderError(f"docs/facts/run-{program}.txt: its writes carry {at} bytes, its output has {len(output)}")
+        return "".join(lines) + "+++ exited with 0 +++\n"
+
+    def listing(self, path, name=None):
+        """Returns a fenced listing of the file, or of the declaration or definition NAME in it,
+        numbered with the file's own line numbers and titled with the file's path."""
+        lines = sources.read_lines(self.root, path)
+        first, last = sources.entity(self.root, path, name) if name else (1, len(lines))
+        body = "".join(line + "\n" for line in lines[first - 1:last])
+        return f'```cpp title="{path}" linenums="{first}"\n{body}```'
+
+    def _link(self, path, first, last):
+        """Returns the link to the listing's lines FIRST to LAST."""
+        words = f"line {first}" if first == last else f"lines {first} to {last}"
+        return f"[{words}](#{slug(path)}-{first})"
+
+    def line(self, path, statement, name=None):
+        """Returns a link to the listing's line that holds the statement, "[line 12](#shapes-main-cpp-12)",
+        or to its lines where it spans more than one."""
+        first, last = sources.find_statement(self.root, path, statement, name)
+        return self._link(path, first, last)
+
+    def line_span(self, path, first_statement, last_statement, name=None):
+        """Returns a link to the listing's lines from the one that holds the first statement to the
+        one that holds the last."""
+        first, _ = sources.find_statement(self.root, path, first_statement, name)
+        _, last = sources.find_statement(self.root, path, last_statement, name)
+        if last < first:
+            raise RenderError(f"{path}: the statement {last_statement} comes before {first_statement}")
+        return self._link(path, first, last)
+
+    def lines(self, path, name):
+        """Returns a link to the lines of the declaration or definition NAME in the file."""
+        first, last = sources.entity(self.root, path, name)
+        return self._link(path, first, last)
+
+    def quote(self, path, statement, name=None):
+        """Returns the statement as a code span, once the file (or NAME in it) is seen to hold it."""
+        sources.find_statement(self.root, path, statement, name)
+        return f"`{statement}`"
+
+    def diff(self, path, variant=None):
+        """Returns a fenced diff: the patch file PATH as the experiments apply it, or, with VARIANT,
+        the change from the file PATH to the file VARIANT, each named by its path."""
+        if variant is None:
+            text = "".join(line + "\n" for line in sources.read_lines(self.root, path))
+        else:
+            before = [line + "\n" for line in sources.read_lines(self.root, path)]
+            after = [line + "\n" for line in sources.read_lines(self.root, variant)]
+            text = "".join(difflib.unified_diff(before, after, path, variant, n=2))
+        return f"```diff\n{text}```"
+
+    def block(self, name, language="text"):
+        """Returns a measured block, docs/facts/blocks/NAME.txt, as a fenced block."""
+        path = os.path.join(self.facts.directory, "blocks", name + ".txt")
+        try:
+            with open(path, encoding="utf-8") as block:
+                text = block.read()
+        except OSError as error:
+            raise RenderError(f"no measured block docs/facts/blocks/{name}.txt ({error.strerror})") from error
+        fence = "~~~~" if "```" in text else "```"
+        return f"{fence}{language}\n{text}{fence}"
+
+    def block_number(self, name, start, nth=1, after=None):
+        """Returns the NTH number in the one line of the measured block NAME that begins with START
+        (blanks before it aside); with AFTER, in the first such line after the first line that
+        begins with AFTER."""
+        text = self.block(name)
+        lines = text.split("\n")[1:-1]
+        if after is not None:
+            starts = [i for i, line in enumerate(lines) if line.lstrip().startswith(after)]
+            if not starts:
+                raise RenderError(f"docs/facts/blocks/{name}.txt has no line that begins with '{after}'")
+            lines = lines[starts[0] + 1:]
+        found = [line for line in lines if line.lstrip().startswith(start)]
+        if after is not None:
+            found = found[:1]
+        if len(found) != 1:
+            raise RenderError(f"docs/facts/blocks/{name}.txt: {len(found)} lines begin with '{start}', "
+                              "where a number must come from exactly one")
+        numbers = re.findall(r"(?<![\w.])-?\d+(?![\w.])", found[0])
+        if len(numbers) < nth:
+            raise RenderError(f"docs/facts/blocks/{name}.txt: the line '{found[0]}' has no number {nth}")
+        return int(numbers[nth - 1])
+
+    def block_word(self, name, start, nth, after=None):
+        """Returns the NTH word, counted from 1, of the line of the measured block NAME that begins with
+        START, found as block_number finds it."""
+        text = self.block(name)
+        lines = text.split("\n")[1:-1]
+        if after is not None:
+            starts = [i for i, line in enumerate(lines) if line.lstrip().startswith(after)]
+            lines = lines[starts[0] + 1:] if starts else []
+        found = [line for line in lines if line.lstrip().startswith(start)][:1 if after is not None else None]
+        if len(found) != 1 or len(found[0].split()) < nth:
+            raise RenderError(f"docs/facts/blocks/{name}.txt has no one line that begins with '{start}' and holds "
+                              f"a word {nth}")
+        return found[0].split()[nth - 1]
+
+    def term(self, name, sense):
+        """Returns the term in italics, where the page explains it, and gives the glossary its sense
+        and a link to this place."""
+        anchor = "term-" + slug(name)
+        if name in self.terms and self.terms[name]["page"] != self.page:
+            raise RenderError(f"the term '{name}' is explained on {self.terms[name]['page']}.md already")
+        self.terms[name] = {"page": self.page, "anchor": anchor, "sense": sense}
+        return f'<a id="{anchor}"></a>*{name}*'
+
+    def glossary(self):
+        """Returns the terms of every page, sorted, each with its sense and its page."""
+        return [dict(name=name, **self.terms[name]) for name in sorted(self.terms, key=str.lower)]
+
+    def functions(self):
+        """Returns what a template can call, by name."""
+        return {"fact": self.fact, "count": self.count, "facts": self.facts_of, "output": self.output,
+                "report_lines": self.report_lines, "strace_writes": self.strace_writes, "listing": self.listing, "line": self.line, "line_span": self.line_span,
+                "lines": self.lines, "quote": self.quote, "block": self.block, "diff": self.diff, "block_number": self.block_number, "block_word": self.block_word, "term": self.term,
+                "glossary": self.glossary}
+
+
+def template_line(error):
+    """Returns the line of the template at which the error arose, from its traceback."""
+    for frame in reversed(traceback.extract_tb(error.__traceback__)):
+        if frame.filename.endswith(SUFFIX):
+            return frame.lineno
+    return None
+
+
+def render_all(root):
+    """Returns {page: text} of every template; raises RenderError naming the template's line."""
+    directory = os.path.join(root, TEMPLATES)
+    names = sorted(name[:-len(SUFFIX)] for name in os.listdir(directory) if name.endswith(SUFFIX))
+    environment = jinja2.Environment(loader=jinja2.FileSystemLoader(directory), undefined=jinja2.StrictUndefined,
+                                     keep_trailing_newline=True, autoescape=False)
+    environment.filters["word"] = number_word
+    environment.filters["sentence"] = sentence
+    facts = Facts(os.path.join(root, FACTS))
+    terms, pages, problems = {}, {}, []
+    for name in sorted(names, key=lambda page: page == GLOSSARY):
+        where = f"{TEMPLATES}/{name}{SUFFIX}"
+        with open(os.path.join(directory, name + SUFFIX), encoding="utf-8") as template:
+            text = template.read()
+        for number, count in bare_counts(text):
+            problems.append(f"{where}:{number}: a bare number beside a counted unit, '{count}': "
+                            "take it from a fact")
+        try:
+            page = environment.get_template(name + SUFFIX).render(Context(root, facts, name, terms).functions())
+        except (RenderError, sources.SourceError, jinja2.TemplateError) as error:
+            line = getattr(error, "lineno", None) or template_line(error)
+            problems.append(f"{where}:{line or '?'}: {error}")
+            continue
+        page = reflow(page)
+        if not page.endswith("\n"):
+            page += "\n"
+        pages[name] = page
+    if problems:
+        raise RenderError("\n".join(problems))
+    return pages
+
+
+def write_page(path, text):
+    """Replaces a page by renaming a finished file beside it, which keeps the committed file's mode
+    whatever the umask."""
+    mode = os.stat(path).st_mode & 0o777 if os.path.exists(path) else 0o644
+    temporary = f"{path}.{os.getpid()}.tmp"
+    with open(temporary, "w", encoding="utf-8", newline="\n") as out:
+        out.write(text)
+    os.chmod(temporary, mode)
+    os.replace(temporary, path)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("mode", choices=["render", "check"])
+    parser.add_argument("--source", required=True, help="the source tree")
+    parser.add_argument("--out", help="render: the folder for the pages")
+    parser.add_argument("--scratch", help="check: a scratch folder for the rendered pages")
+    args = parser.parse_args()
+    try:
+        pages = render_all(args.source)
+    except RenderError as error:
+        print(f"render.py: the guide cannot be rendered:\n{error}", file=sys.stderr)
+        return 1
+    if args.mode == "render":
+        os.makedirs(args.out, exist_ok=True)
+        for name, text in pages.items():
+            path = os.path.join(args.out, name + ".md")
+            if os.path.exists(path):
+                with open(path, encoding="utf-8") as old:
+                    if old.read() == text:
+                        continue
+            write_page(path, text)
+            print(f"rendered {path}")
+        return 0
+    os.makedirs(args.scratch, exist_ok=True)
+    scratch = tempfile.mkdtemp(prefix="render.", dir=args.scratch)
+    try:
+        return compare_pages(args.source, pages, scratch)
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
+
+
+def compare_pages(root, pages, scratch):
+    """Writes the rendered pages into the scratch folder and shows a diff for each that differs
+    from the committed one; returns the exit status."""
+    differ = []
+    for name, text in pages.items():
+        with open(os.path.join(scratch, name + ".md"), "w", encoding="utf-8", newline="\n") as out:
+            out.write(text)
+        committed_path = os.path.join(root, "docs", name + ".md")
+        try:
+            with open(committed_path, encoding="utf-8") as committed:
+                old = committed.read()
+        except OSError:
+            old = None
+        if old is None:
+            print(f"FAIL: docs/{name}.md is not committed; its template renders it")
+            differ.append(name)
+        elif old != text:
+            sys.stdout.writelines(difflib.unified_diff(old.splitlines(keepends=True), text.splitlines(keepends=True),
+                                                       f"docs/{name}.md (committed)", f"docs/{name}.md (rendered)"))
+            print(f"FAIL: docs/{name}.md is not what its template renders from the facts and the sources (diff above)")
+            differ.append(name)
+    if differ:
+        print("Render the guide anew with the docs target, and read the changed lines before committing them.")
+        return 1
+    print(f"every page is what its template renders: {', '.join(sorted(pages))}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
