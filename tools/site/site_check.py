@@ -8,8 +8,6 @@ import posixpath
 import threading
 import urllib.parse
 
-# The packages that bring what a check in a real browser needs, named when one is missing.
-BROWSER_PACKAGES = "chromium chromium-driver python3-selenium"
 # The widths, in CSS pixels, of a laptop's and a phone's window.
 LAPTOP, PHONE = 1280, 390
 WINDOW_HEIGHT = 900
@@ -172,8 +170,8 @@ def _open_home(report, driver, server):
     from selenium.webdriver.support.ui import WebDriverWait
     driver.get(f"{server.origin}/")
     try:
-        WebDriverWait(driver, TIMEOUT).until(
-            lambda d: urllib.parse.urlsplit(d.current_url).path not in ("/", "/index.html"))
+        WebDriverWait(driver, TIMEOUT).until(lambda d: d.execute_script(
+            "return document.readyState === 'complete' && !['/', '/index.html'].includes(location.pathname)"))
     except Exception:
         report.fail("index.html", None, "the site's home leads to no page")
         return []
@@ -185,7 +183,7 @@ def _open_home(report, driver, server):
     return pages
 
 
-def _start_browser(chromium, chromedriver, profile, log):
+def _start_browser(chromium, chromedriver, scratch):
     try:
         from selenium import webdriver
         from selenium.webdriver.chrome.service import Service
@@ -198,12 +196,18 @@ def _start_browser(chromium, chromedriver, profile, log):
     options.binary_location = chromium
     for flag in ("--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
                  "--disable-background-networking", "--disable-component-update", "--disable-sync",
-                 f"--user-data-dir={profile}", f"--window-size={LAPTOP},{WINDOW_HEIGHT}"):
+                 f"--user-data-dir={os.path.join(scratch, 'chromium-profile')}", f"--window-size={LAPTOP},{WINDOW_HEIGHT}"):
         options.add_argument(flag)
     if os.geteuid() == 0:
         options.add_argument("--no-sandbox")
     options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
-    driver = webdriver.Chrome(service=Service(executable_path=chromedriver, log_path=log), options=options)
+    # Chromium binds a socket in TMPDIR, and fails where its path passes the 107 bytes that a socket's
+    # path may have; a TMPDIR relative to the scratch folder, where the driver and Chromium start,
+    # keeps it short wherever the build tree is.
+    os.makedirs(os.path.join(scratch, "tmp"))
+    service = Service(executable_path=chromedriver, log_path=os.path.join(scratch, "chromedriver.log"),
+                      env=dict(os.environ, TMPDIR="tmp"), popen_kw={"cwd": scratch})
+    driver = webdriver.Chrome(service=service, options=options)
     driver.set_page_load_timeout(TIMEOUT)
     driver.set_script_timeout(TIMEOUT)
     return driver
@@ -324,10 +328,8 @@ def check_site(site, scratch, screenshots=None, searches=(), chromium=None, chro
     pairs. Raises BrowserMissing where Chromium, its driver or selenium is not found."""
     report = Report()
     targets = {"ids": {}, "links": {}}
-    profile = os.path.join(scratch, "chromium-profile")
-    os.makedirs(profile)
     with _Server(site) as server:
-        driver = _start_browser(chromium, chromedriver, profile, os.path.join(scratch, "chromedriver.log"))
+        driver = _start_browser(chromium, chromedriver, scratch)
         try:
             pages = _open_home(report, driver, server)
             for page in sorted(indexed_pages(site) - set(pages)):

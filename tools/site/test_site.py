@@ -1,25 +1,26 @@
 """The guide's site, built with mkdocs and checked in headless Chromium.
 
-  test_site.py pages --config MKDOCS_YML --screenshots DIR [--search TERM=PAGE]... --chromium PATH --chromedriver PATH
+  test_site.py pages OPTIONS --screenshots DIR [--search TERM=PAGE]...
       builds the committed pages with mkdocs build --strict, checks the site at both widths and
       saves a screenshot of every page at each in DIR;
-  test_site.py fixtures --config MKDOCS_YML --chromium PATH --chromedriver PATH
+  test_site.py fixtures OPTIONS
       builds small fixture pages with the site's configuration, hook and style: the listings' line
       targets, the build's refusals, and a clean and a faulty fixture site in the browser.
 
-Works in a scratch folder of its own under OBJECTDEMOS_SCRATCH, removed at exit. Ends with
-status 77, naming the packages, where Chromium, its driver or selenium is missing."""
+OPTIONS: --config MKDOCS_YML --site-packages PACKAGES --browser-packages PACKAGES --chromium PATH
+--chromedriver PATH. Works in a scratch folder of its own under OBJECTDEMOS_SCRATCH, removed at
+exit. Ends with status 77, naming the packages, where mkdocs, its theme or extensions, Chromium,
+its driver or selenium is missing."""
 
 import argparse
 import html.parser
+import importlib
 import os
 import re
 import shutil
 import subprocess
 import sys
 import tempfile
-
-import yaml
 
 import site_check
 
@@ -33,13 +34,23 @@ def build(config, site):
     return run.returncode, run.stdout
 
 
+def require_site_tools(args):
+    """Ends the run as skipped where the Python that runs it cannot import the site's modules."""
+    for module in ("mkdocs", "material", "pymdownx", "yaml"):
+        try:
+            importlib.import_module(module)
+        except ImportError as error:
+            print(f"SKIP: building the site needs the Debian packages {args.site_packages}: {error}")
+            sys.exit(SKIPPED)
+
+
 def browse(site, scratch, args, **kwargs):
     """Checks SITE in Chromium; ends the run as skipped where a part of the browser is missing."""
     os.makedirs(scratch)
     try:
         return site_check.check_site(site, scratch, chromium=args.chromium, chromedriver=args.chromedriver, **kwargs)
     except site_check.BrowserMissing as missing:
-        print(f"SKIP: the site's check in a real browser needs the packages {site_check.BROWSER_PACKAGES}: {missing}")
+        print(f"SKIP: the site's check in a real browser needs the Debian packages {args.browser_packages}: {missing}")
         sys.exit(SKIPPED)
 
 
@@ -100,6 +111,7 @@ FIXTURE_NAV = ["listing.md", "picture.md"]
 def write_fixture(root, config, pages, nav, css=""):
     """Writes a copy of the site's configuration, hook and style in ROOT/site, with the NAV, and the
     PAGES in ROOT/docs; appends CSS to the style. Returns the copy's configuration file."""
+    import yaml
     source = os.path.dirname(os.path.abspath(config))
     copy = os.path.join(root, "site")
     shutil.copytree(source, copy, ignore=shutil.ignore_patterns("__pycache__"))
@@ -252,11 +264,14 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("mode", choices=("pages", "fixtures"))
     parser.add_argument("--config", required=True)
+    parser.add_argument("--site-packages", required=True)
+    parser.add_argument("--browser-packages", required=True)
     parser.add_argument("--screenshots")
     parser.add_argument("--search", action="append", default=[], metavar="TERM=PAGE")
     parser.add_argument("--chromium")
     parser.add_argument("--chromedriver")
     args = parser.parse_args()
+    require_site_tools(args)
     if args.mode == "pages" and not args.screenshots:
         parser.error("pages needs --screenshots")
     parent = os.environ.get("OBJECTDEMOS_SCRATCH")

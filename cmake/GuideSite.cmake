@@ -1,0 +1,66 @@
+# The learner's guide as a static site: guide-site builds the committed pages of docs/ with mkdocs
+# and the Material theme (tools/site/mkdocs.yml) into site/ of the build folder, offline. Python is
+# Debian's python3, the first python3 that can import the site's modules: one earlier on PATH, such
+# as a pyenv shim, lacks them. A Python3_EXECUTABLE given by the user is taken as it is.
+
+option(OBJECTDEMOS_BUILD_GUIDE_SITE "Add the guide-site target, which builds the guide as a static site with mkdocs"
+    ${PROJECT_IS_TOP_LEVEL})
+if(NOT OBJECTDEMOS_BUILD_GUIDE_SITE)
+    return()
+endif()
+
+set(OBJECTDEMOS_SITE_CONFIG ${PROJECT_SOURCE_DIR}/tools/site/mkdocs.yml)
+set(OBJECTDEMOS_SITE_DIR ${PROJECT_BINARY_DIR}/site)
+# The modules that build the site, and the Debian packages that bring them, as tools/requirements.txt
+# names them by a file of each.
+set(_objectdemos_site_modules "mkdocs, material, pymdownx")
+include(${PROJECT_SOURCE_DIR}/cmake/ScriptTests.cmake)
+set(OBJECTDEMOS_SITE_PACKAGES)
+foreach(file IN ITEMS /usr/lib/python3/dist-packages/mkdocs/__init__.py
+        /usr/share/mkdocs/themes/material/mkdocs_theme.yml /usr/lib/python3/dist-packages/pymdownx/__init__.py)
+    objectdemos_debian_package(${file} _objectdemos_package)
+    list(APPEND OBJECTDEMOS_SITE_PACKAGES ${_objectdemos_package})
+endforeach()
+list(JOIN OBJECTDEMOS_SITE_PACKAGES " " OBJECTDEMOS_SITE_PACKAGES)
+
+# Fails the candidate Python unless it imports the site's modules.
+function(objectdemos_site_python_validator result candidate)
+    execute_process(COMMAND ${candidate} -c "import ${_objectdemos_site_modules}"
+        RESULT_VARIABLE status OUTPUT_QUIET ERROR_QUIET)
+    if(NOT status EQUAL 0)
+        set(${result} FALSE PARENT_SCOPE)
+    endif()
+endfunction()
+
+if(NOT DEFINED Python3_EXECUTABLE)
+    find_program(OBJECTDEMOS_SITE_PYTHON NAMES python3 VALIDATOR objectdemos_site_python_validator
+        DOC "A python3 that imports ${_objectdemos_site_modules}")
+    if(OBJECTDEMOS_SITE_PYTHON)
+        set(Python3_EXECUTABLE ${OBJECTDEMOS_SITE_PYTHON})
+    endif()
+endif()
+find_package(Python3 COMPONENTS Interpreter)
+set(OBJECTDEMOS_SITE_TOOLS_FOUND OFF)
+if(Python3_Interpreter_FOUND)
+    execute_process(COMMAND ${Python3_EXECUTABLE} -c "import ${_objectdemos_site_modules}"
+        RESULT_VARIABLE _objectdemos_site_status OUTPUT_QUIET ERROR_QUIET)
+    if(_objectdemos_site_status EQUAL 0)
+        set(OBJECTDEMOS_SITE_TOOLS_FOUND ON)
+    endif()
+endif()
+
+if(OBJECTDEMOS_SITE_TOOLS_FOUND)
+    # -B keeps Python from writing the hook's bytecode into the source tree.
+    add_custom_target(guide-site
+        COMMAND ${Python3_EXECUTABLE} -B -m mkdocs build --strict --config-file ${OBJECTDEMOS_SITE_CONFIG}
+                --site-dir ${OBJECTDEMOS_SITE_DIR}
+        COMMENT "Building the guide's site in ${OBJECTDEMOS_SITE_DIR}"
+        VERBATIM)
+else()
+    message(STATUS "No python3 here imports ${_objectdemos_site_modules} (Debian packages "
+        "${OBJECTDEMOS_SITE_PACKAGES}): guide-site says so and fails")
+    add_custom_target(guide-site
+        COMMAND ${CMAKE_COMMAND} -E echo "guide-site needs a python3 that imports ${_objectdemos_site_modules}: install the Debian packages ${OBJECTDEMOS_SITE_PACKAGES}, or give one as Python3_EXECUTABLE"
+        COMMAND ${CMAKE_COMMAND} -E false
+        VERBATIM)
+endif()
