@@ -36,6 +36,7 @@ const describe = element => {
   let name = element.tagName.toLowerCase();
   if (element.id) name += '#' + element.id;
   for (const c of element.classList) name += '.' + c;
+  if (element.getAttribute('src')) name += `[src="${element.getAttribute('src')}"]`;
   const text = (element.textContent || '').trim().replace(/\s+/g, ' ').slice(0, 40);
   return text ? `${name} ("${text}")` : name;
 };
