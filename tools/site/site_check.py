@@ -95,7 +95,7 @@ const done = arguments[arguments.length - 1];
       copy.style.height = shown.height + 'px';
       holder.attachShadow({mode: 'open'}).appendChild(copy);
       document.body.appendChild(holder);
-      for (const text of copy.querySelectorAll('text')) {
+      for (const text of copy.querySelectorAll('text, tspan')) {
         if (!text.textContent.trim()) continue;
         const m = text.getScreenCTM();
         const px = parseFloat(getComputedStyle(text).fontSize) * Math.hypot(m.b, m.d);
@@ -299,16 +299,27 @@ def _check_links(report, origin, site, targets):
                 report.fail(page, None, f"{name} leads into {path}, which is no page of the site")
 
 
+# Puts a query into the search field as one edit, and lets the search read it, as it does on a key.
+SET_QUERY = r"""
+const [field, query] = arguments;
+field.value = query;
+field.dispatchEvent(new KeyboardEvent('keyup', {bubbles: true}));
+"""
+
+
 def _check_search(report, driver, page, searches):
+    """Searches for each term through the site's search field, one query at a time: an empty one
+    first, so that the results shown next are the term's own."""
     from selenium.webdriver.common.by import By
     from selenium.webdriver.support.ui import WebDriverWait
     field = driver.find_element(By.CSS_SELECTOR, "input.md-search__input")
     meta = driver.find_element(By.CSS_SELECTOR, ".md-search-result__meta")
+    field.click()
     for term, expected in searches:
-        field.click()
-        field.clear()
-        field.send_keys(term)
         try:
+            driver.execute_script(SET_QUERY, field, "")
+            WebDriverWait(driver, TIMEOUT).until(lambda d: "matching" not in meta.text)
+            driver.execute_script(SET_QUERY, field, term)
             WebDriverWait(driver, TIMEOUT).until(lambda d: "matching" in meta.text)
         except Exception:
             report.fail(page, LAPTOP, f"search for \"{term}\" shows no result, only \"{meta.text}\"")

@@ -197,7 +197,8 @@ REFUSED_BUILDS = [
 ]
 
 # The faults seeded in the fixture, each with the failure that names its page and its element:
-# a broken line link, a picture's font shrunk, and the style that makes pictures scale down.
+# a broken line link, a picture's font shrunk, the style that makes pictures scale down, and a
+# search that expects the wrong page.
 FAULTY_PAGES = dict(FIXTURE, **{
     "listing.md": FIXTURE["listing.md"] + "The last line is [line 9](#demo-main-cpp-9).\n",
     "picture.md": FIXTURE["picture.md"] + "![A picture of small text](small.svg)\n",
@@ -212,6 +213,7 @@ FAULT_FAILURES = [
     r" instead of scrolling sideways in its box",
     r'picture\.html at 390 px: picture wide\.svg: its smallest text, "a picture wider than a phone", is shown'
     r" [\d.]+ px high, under 11 px",
+    r'listing\.html at 1280 px: search for "header" finds picture\.html, not listing\.html, the page that explains it',
 ]
 
 
@@ -234,8 +236,8 @@ def check_fixtures(args, scratch):
     with open(os.path.join(clean, "built", "listing.html"), encoding="utf-8") as page:
         if "README.md" in page.read():
             failures.append("listing.html: the link to ../README.md, a file outside the guide, is kept")
-    failures += [f"the clean fixture: {failure}"
-                 for failure in browse(os.path.join(clean, "built"), os.path.join(clean, "browser"), args)]
+    failures += [f"the clean fixture: {failure}" for failure in browse(
+        os.path.join(clean, "built"), os.path.join(clean, "browser"), args, searches=[("header", "picture.html")])]
 
     faulty = os.path.join(scratch, "faulty")
     status, output = build(write_fixture(faulty, args.config, FAULTY_PAGES, FIXTURE_NAV, SCALE_DOWN),
@@ -244,7 +246,8 @@ def check_fixtures(args, scratch):
         print(output)
         print("FAIL: the faulty fixture does not build (above)")
         return 1
-    found = browse(os.path.join(faulty, "built"), os.path.join(faulty, "browser"), args)
+    found = browse(os.path.join(faulty, "built"), os.path.join(faulty, "browser"), args,
+                   searches=[("header", "listing.html")])
     for expected in FAULT_FAILURES:
         matching = [failure for failure in found if re.fullmatch(expected, failure)]
         if not matching:
