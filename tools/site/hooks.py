@@ -1,6 +1,7 @@
 """The guide's site hooks: line targets named after each listing's title, pictures in boxes of
 their own, links that leave the guide shown as text, and every page of the guide in the nav."""
 
+import contextlib
 import html
 import html.parser
 import logging
@@ -28,8 +29,9 @@ def listing_slug(title):
 
 
 class _PageTreeprocessor(Treeprocessor):
-    """Marks the paragraphs that hold a picture alone, and turns links to files outside the docs
-    folder, which the site does not hold, into their text."""
+    """Marks the paragraphs that hold a picture alone, turns links to files outside the docs
+    folder, which the site does not hold, into their text, and warns about a link to a line target
+    that counts the blocks before it."""
 
     def __init__(self, md, extension):
         super().__init__(md)
@@ -44,6 +46,9 @@ class _PageTreeprocessor(Treeprocessor):
                 log.info("%s: the link to %s leaves the guide, and is shown as its text", src_uri, element.get("href"))
                 element.tag = "span"
                 element.attrib.clear()
+            elif element.tag == "a" and "#__codelineno-" in element.get("href", ""):
+                log.warning("%s: the link to %s counts the code blocks before the line; link the line"
+                            " target named after the listing's title instead", src_uri, element.get("href"))
         return root
 
 
@@ -178,7 +183,12 @@ def on_page_content(content, page, config, files):
 
 
 def on_post_build(config):
-    """Writes, where the guide has no home page, one that leads to the first page of the nav."""
+    """Writes, where the guide has no home page, one that leads to the first page of the nav; removes
+    the sitemap where the site has no address of its own, since every entry would be empty."""
+    if not config["site_url"]:
+        for sitemap in ("sitemap.xml", "sitemap.xml.gz"):
+            with contextlib.suppress(FileNotFoundError):
+                os.remove(os.path.join(config["site_dir"], sitemap))
     index = os.path.join(config["site_dir"], "index.html")
     if os.path.exists(index) or _extension.first_page_url is None:
         return
