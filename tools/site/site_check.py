@@ -193,6 +193,7 @@ def _start_browser(chromium, chromedriver, scratch):
     for what, path in (("chromium", chromium), ("chromedriver", chromedriver)):
         if not path or not os.access(path, os.X_OK):
             raise BrowserMissing(f"{what} is not found (given: {path or 'nothing'})")
+    scratch = os.path.abspath(scratch)
     options = webdriver.ChromeOptions()
     options.binary_location = chromium
     for flag in ("--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
