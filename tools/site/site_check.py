@@ -215,17 +215,24 @@ def _start_browser(chromium, chromedriver, scratch):
     return driver
 
 
-def _set_width(driver, width):
+def _set_window(driver, width, height=WINDOW_HEIGHT):
     driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
-        "width": width, "height": WINDOW_HEIGHT, "deviceScaleFactor": 1, "mobile": width < 600})
+        "width": width, "height": height, "deviceScaleFactor": 1, "mobile": width < 600})
 
 
-def _screenshot(driver, path):
+def _screenshot(driver, width, path):
+    """Saves the whole page as shown in a window as tall as the page, laid out again at that height
+    until the page's height holds, and gives the window its height back."""
     import base64
-    metrics = driver.execute_cdp_cmd("Page.getLayoutMetrics", {})["cssContentSize"]
-    shot = driver.execute_cdp_cmd("Page.captureScreenshot", {
-        "format": "png", "captureBeyondViewport": True,
-        "clip": {"x": 0, "y": 0, "width": metrics["width"], "height": metrics["height"], "scale": 1}})
+    height = WINDOW_HEIGHT
+    for _ in range(3):
+        content = driver.execute_cdp_cmd("Page.getLayoutMetrics", {})["cssContentSize"]["height"]
+        if round(content) == height:
+            break
+        height = round(content)
+        _set_window(driver, width, height)
+    shot = driver.execute_cdp_cmd("Page.captureScreenshot", {"format": "png"})
+    _set_window(driver, width)
     temporary = path + ".part"
     with open(temporary, "wb") as out:
         out.write(base64.b64decode(shot["data"]))
@@ -349,7 +356,7 @@ def check_site(site, scratch, screenshots=None, searches=(), chromium=None, chro
                 report.fail(page, None, "the page is in no nav of the site")
             written = set()
             for width in (LAPTOP, PHONE):
-                _set_width(driver, width)
+                _set_window(driver, width)
                 for page in pages:
                     start = len(server.requests)
                     driver.get(f"{server.origin}/{page}")
@@ -357,7 +364,7 @@ def check_site(site, scratch, screenshots=None, searches=(), chromium=None, chro
                     shown = driver.execute_script(INSPECT_PAGE)
                     if screenshots:
                         shot = f"{posixpath.splitext(page)[0].replace('/', '-')}-{width}.png"
-                        _screenshot(driver, os.path.join(screenshots, shot))
+                        _screenshot(driver, width, os.path.join(screenshots, shot))
                         written.add(shot)
                     _check_page(report, page, width, shown, pictures, server.failed_since(start),
                                 driver.get_log("browser"))
