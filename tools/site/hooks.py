@@ -194,7 +194,9 @@ def on_post_build(config):
         return
     target = html.escape(_extension.first_page_url)
     name = html.escape(config["site_name"])
+    # Names the theme's icon, as every page does, so that the browser asks for no favicon.ico.
+    icon = html.escape(config["theme"]["favicon"])
     with open(index, "w", encoding="utf-8") as out:
         out.write(f'<!doctype html>\n<html lang="en">\n<head>\n<meta charset="utf-8">\n<title>{name}</title>\n'
-                  f'<meta http-equiv="refresh" content="0; url={target}">\n</head>\n'
+                  f'<link rel="icon" href="{icon}">\n<meta http-equiv="refresh" content="0; url={target}">\n</head>\n'
                   f'<body>\n<p><a href="{target}">{name}</a></p>\n</body>\n</html>\n')

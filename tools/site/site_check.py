@@ -118,6 +118,7 @@ class _Server:
 
     def __init__(self, folder):
         self.requests = []
+        self._taken = 0
         server = self
 
         class Handler(http.server.SimpleHTTPRequestHandler):
@@ -142,8 +143,11 @@ class _Server:
         self.httpd.shutdown()
         self.httpd.server_close()
 
-    def failed_since(self, start):
-        return [(path, code) for path, code in self.requests[start:] if code >= 400]
+    def take_failures(self):
+        """Returns the failed requests since the last call."""
+        end = len(self.requests)
+        taken, self._taken = self.requests[self._taken:end], end
+        return [(path, code) for path, code in taken if code >= 400]
 
 
 def indexed_pages(site):
@@ -177,6 +181,11 @@ def _open_home(report, driver, server):
         report.fail("index.html", None, "the site's home leads to no page")
         return []
     first = urllib.parse.unquote(urllib.parse.urlsplit(driver.current_url).path).lstrip("/")
+    for path, code in server.take_failures():
+        report.fail("index.html", None, f"the request for {path} failed with status {code}")
+    for entry in driver.get_log("browser"):
+        if entry.get("level") == "SEVERE":
+            report.fail("index.html", None, f"console error: {entry.get('message')}")
     pages = driver.execute_script(NAV_PAGES)
     if not pages or pages[0] != first:
         report.fail("index.html", None, f"the site's home leads to {first}, not to the first page of the nav"
@@ -231,7 +240,8 @@ def _screenshot(driver, width, path):
             break
         height = round(content)
         _set_window(driver, width, height)
-    shot = driver.execute_cdp_cmd("Page.captureScreenshot", {"format": "png"})
+    # JPEG, whose encoding of a page thousands of pixels tall takes a third of PNG's time.
+    shot = driver.execute_cdp_cmd("Page.captureScreenshot", {"format": "jpeg", "quality": 90})
     _set_window(driver, width)
     temporary = path + ".part"
     with open(temporary, "wb") as out:
@@ -358,26 +368,29 @@ def check_site(site, scratch, screenshots=None, searches=(), chromium=None, chro
             for width in (LAPTOP, PHONE):
                 _set_window(driver, width)
                 for page in pages:
-                    start = len(server.requests)
                     driver.get(f"{server.origin}/{page}")
                     pictures = driver.execute_async_script(INSPECT_PICTURES)
                     shown = driver.execute_script(INSPECT_PAGE)
                     if screenshots:
-                        shot = f"{posixpath.splitext(page)[0].replace('/', '-')}-{width}.png"
+                        shot = f"{posixpath.splitext(page)[0].replace('/', '-')}-{width}.jpg"
                         _screenshot(driver, width, os.path.join(screenshots, shot))
                         written.add(shot)
-                    _check_page(report, page, width, shown, pictures, server.failed_since(start),
+                    _check_page(report, page, width, shown, pictures, server.take_failures(),
                                 driver.get_log("browser"))
                     targets["ids"][page] = set(shown["ids"])
                     targets["links"].setdefault(page, shown["links"])
                 if width == LAPTOP and pages:
                     driver.get(f"{server.origin}/{pages[0]}")
                     _check_search(report, driver, pages[0], searches)
+                    for path, code in server.take_failures():
+                        report.fail(pages[0], LAPTOP, f"the request for {path} failed with status {code}, while searching")
+            for path, code in server.take_failures():
+                report.fail("the site", None, f"the request for {path} failed with status {code}")
         finally:
             driver.quit()
     _check_links(report, server.origin, site, targets)
     if screenshots:
         for stale in set(os.listdir(screenshots)) - written:
-            if stale.endswith(".png"):
+            if stale.endswith((".png", ".jpg")):
                 os.remove(os.path.join(screenshots, stale))
     return report.failures
