@@ -14,13 +14,13 @@ set(OBJECTDEMOS_SITE_DIR ${PROJECT_BINARY_DIR}/site)
 # The modules that build the site, and the Debian packages that bring them, as tools/requirements.txt
 # names them by a file of each.
 set(_objectdemos_site_modules "mkdocs, material, pymdownx")
-include(${PROJECT_SOURCE_DIR}/cmake/ScriptTests.cmake)
-set(OBJECTDEMOS_SITE_PACKAGES)
-foreach(file IN ITEMS /usr/lib/python3/dist-packages/mkdocs/__init__.py
-        /usr/share/mkdocs/themes/material/mkdocs_theme.yml /usr/lib/python3/dist-packages/pymdownx/__init__.py)
-    objectdemos_debian_package(${file} _objectdemos_package)
-    list(APPEND OBJECTDEMOS_SITE_PACKAGES ${_objectdemos_package})
-endforeach()
+file(STRINGS ${PROJECT_SOURCE_DIR}/tools/requirements.txt OBJECTDEMOS_SITE_PACKAGES REGEX
+    "^/usr/(lib/python3/dist-packages/(mkdocs|pymdownx)/__init__\\.py|share/mkdocs/themes/material/mkdocs_theme\\.yml):")
+list(TRANSFORM OBJECTDEMOS_SITE_PACKAGES REPLACE "^[^:]*:" "")
+list(LENGTH OBJECTDEMOS_SITE_PACKAGES _objectdemos_site_package_count)
+if(NOT _objectdemos_site_package_count EQUAL 3)
+    message(FATAL_ERROR "tools/requirements.txt names no Debian package for some of ${_objectdemos_site_modules}")
+endif()
 list(JOIN OBJECTDEMOS_SITE_PACKAGES " " OBJECTDEMOS_SITE_PACKAGES)
 
 # Fails the candidate Python unless it imports the site's modules.
@@ -57,7 +57,12 @@ if(OBJECTDEMOS_SITE_TOOLS_FOUND)
         COMMENT "Building the guide's site in ${OBJECTDEMOS_SITE_DIR}"
         VERBATIM)
 else()
-    message(STATUS "No python3 here imports ${_objectdemos_site_modules} (Debian packages "
+    if(Python3_Interpreter_FOUND)
+        set(_objectdemos_site_python "${Python3_EXECUTABLE} cannot import")
+    else()
+        set(_objectdemos_site_python "No python3 is found here to import")
+    endif()
+    message(STATUS "${_objectdemos_site_python} ${_objectdemos_site_modules} (Debian packages "
         "${OBJECTDEMOS_SITE_PACKAGES}): guide-site says so and fails")
     add_custom_target(guide-site
         COMMAND ${CMAKE_COMMAND} -E echo "guide-site needs a python3 that imports ${_objectdemos_site_modules}: install the Debian packages ${OBJECTDEMOS_SITE_PACKAGES}, or give one as Python3_EXECUTABLE"

@@ -19,6 +19,7 @@ log = logging.getLogger("mkdocs.hooks.site")
 PICTURE_SUFFIXES = (".svg", ".png", ".jpg", ".jpeg", ".gif", ".webp")
 # The line anchors that pymdownx.highlight writes: a prefix, the block's count on the page, the line.
 LINE_ANCHOR = re.compile(r"__codelineno-(\d+)-(\d+)")
+# The span around each line, whose counted id no link is to use; the style marks the line linked to.
 LINE_SPAN = re.compile(r'<span id="__span-\d+-\d+">')
 
 
@@ -53,12 +54,14 @@ class _PageTreeprocessor(Treeprocessor):
 
 
 def _holds_picture_alone(paragraph):
+    """Tells whether the paragraph holds one image and no text."""
     children = list(paragraph)
     return (len(children) == 1 and children[0].tag == "img" and not (paragraph.text or "").strip()
             and not (children[0].tail or "").strip())
 
 
 def _leaves_docs(href, src_uri):
+    """Tells whether a relative link of the page SRC_URI leads out of the docs folder."""
     parts = urllib.parse.urlsplit(href)
     if parts.scheme or parts.netloc or not parts.path or parts.path.startswith("/"):
         return False

@@ -1,22 +1,26 @@
 """Checks a built site of the guide in headless Chromium, as a reader's browser shows it: every page
 at a laptop and a phone width, its requests, console, pictures, links, search and visible text."""
 
+import base64
 import http.server
 import json
 import os
 import posixpath
+import sys
 import threading
 import urllib.parse
 
 # The widths, in CSS pixels, of a laptop's and a phone's window.
 LAPTOP, PHONE = 1280, 390
+# The height of the window, in CSS pixels, at both widths.
 WINDOW_HEIGHT = 900
 # The smallest text, in CSS pixels as shown, that a picture may hold.
 SMALLEST_TEXT_PX = 11
 # What may not be seen in a page's text: HTML comments and template syntax.
 LEAKS = ("<!--", "-->", "{{", "}}", "{%", "%}", "{#", "#}")
-# How long a page, a search or a redirect may take, in seconds.
+# How long a page, a search or a redirect may take, and how often a wait looks again, in seconds.
 TIMEOUT = 20
+POLL = 0.05
 
 
 class BrowserMissing(Exception):
@@ -131,7 +135,13 @@ class _Server:
             def log_message(self, *args):
                 pass
 
-        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        class Server(http.server.ThreadingHTTPServer):
+            def handle_error(self, request, client_address):
+                # A browser that drops a connection it no longer needs is no failure of the site.
+                if not isinstance(sys.exc_info()[1], ConnectionError):
+                    super().handle_error(request, client_address)
+
+        self.httpd = Server(("127.0.0.1", 0), Handler)
         self.origin = f"http://127.0.0.1:{self.httpd.server_address[1]}"
         self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
 
@@ -157,36 +167,42 @@ def indexed_pages(site):
     return {doc["location"].split("#")[0] for doc in docs} - {""}
 
 
-# Lists the pages that the nav of the page shown leads to, in its order.
+# Lists the URLs of the site that the nav of the page shown leads to, in its order.
 NAV_PAGES = r"""
-const pages = [];
+const urls = [];
 for (const a of document.querySelectorAll('nav.md-nav--primary a.md-nav__link[href]')) {
   const url = new URL(a.href);
-  if (url.origin !== location.origin) continue;
-  const page = decodeURIComponent(url.pathname).replace(/^\//, '');
-  if (!pages.includes(page)) pages.push(page);
+  url.hash = '';
+  if (url.origin === location.origin && !urls.includes(url.href)) urls.push(url.href);
 }
-return pages;
+return urls;
 """
 
 
+def _page_of(url):
+    """Returns the page of the site that a URL of it names, index.html for a folder."""
+    path = urllib.parse.unquote(urllib.parse.urlsplit(url).path).lstrip("/")
+    return path + "index.html" if path == "" or path.endswith("/") else path
+
+
 def _open_home(report, driver, server):
-    """Opens the site's home, and returns the pages of the nav of the page that it leads to."""
+    """Opens the site's home, a page of the nav or one that leads to the first, and returns the
+    pages of the nav, in its order."""
     from selenium.webdriver.support.ui import WebDriverWait
     driver.get(f"{server.origin}/")
     try:
-        WebDriverWait(driver, TIMEOUT).until(lambda d: d.execute_script(
-            "return document.readyState === 'complete' && !['/', '/index.html'].includes(location.pathname)"))
+        WebDriverWait(driver, TIMEOUT, poll_frequency=POLL).until(lambda d: d.execute_script(
+            "return document.readyState === 'complete' && document.querySelector('nav.md-nav--primary') !== null"))
     except Exception:
-        report.fail("index.html", None, "the site's home leads to no page")
+        report.fail("index.html", None, "the site's home shows no nav, and leads to no page that does")
         return []
-    first = urllib.parse.unquote(urllib.parse.urlsplit(driver.current_url).path).lstrip("/")
+    first = _page_of(driver.current_url)
     for path, code in server.take_failures():
         report.fail("index.html", None, f"the request for {path} failed with status {code}")
     for entry in driver.get_log("browser"):
         if entry.get("level") == "SEVERE":
             report.fail("index.html", None, f"console error: {entry.get('message')}")
-    pages = driver.execute_script(NAV_PAGES)
+    pages = [_page_of(url) for url in driver.execute_script(NAV_PAGES)]
     if not pages or pages[0] != first:
         report.fail("index.html", None, f"the site's home leads to {first}, not to the first page of the nav"
                     f" ({pages[0] if pages else 'the nav lists none'})")
@@ -194,6 +210,7 @@ def _open_home(report, driver, server):
 
 
 def _start_browser(chromium, chromedriver, scratch):
+    """Starts headless Chromium through its driver, with a new profile in SCRATCH, and returns the driver."""
     try:
         from selenium import webdriver
         from selenium.webdriver.chrome.service import Service
@@ -225,6 +242,7 @@ def _start_browser(chromium, chromedriver, scratch):
 
 
 def _set_window(driver, width, height=WINDOW_HEIGHT):
+    """Gives the window WIDTH and HEIGHT in CSS pixels, as a phone's where it is narrow."""
     driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
         "width": width, "height": height, "deviceScaleFactor": 1, "mobile": width < 600})
 
@@ -232,7 +250,6 @@ def _set_window(driver, width, height=WINDOW_HEIGHT):
 def _screenshot(driver, width, path):
     """Saves the whole page as shown in a window as tall as the page, laid out again at that height
     until the page's height holds, and gives the window its height back."""
-    import base64
     height = WINDOW_HEIGHT
     for _ in range(3):
         content = driver.execute_cdp_cmd("Page.getLayoutMetrics", {})["cssContentSize"]["height"]
@@ -261,6 +278,8 @@ class Report:
 
 
 def _check_page(report, page, width, shown, pictures, failed, console):
+    """Checks what the page shows at WIDTH: the window, its requests and console, its overflow, its
+    text and its pictures."""
     if shown["innerWidth"] != width:
         report.fail(page, width, f"the window is {shown['innerWidth']} px wide, not {width}")
     for path, code in failed:
@@ -286,7 +305,7 @@ def _check_page(report, page, width, shown, pictures, failed, console):
             report.fail(page, width, f"{name} does not load")
             continue
         if picture["smallest"] is None:
-            report.fail(page, width, f"{name} holds no text that could be measured")
+            report.fail(page, width, f"{name} holds no text that could be measured (only an SVG's can be)")
         elif picture["smallest"] < SMALLEST_TEXT_PX:
             report.fail(page, width, f"{name}: its smallest text, \"{picture['smallestText']}\", is shown"
                         f" {picture['smallest']:.1f} px high, under {SMALLEST_TEXT_PX} px")
@@ -298,14 +317,14 @@ def _check_page(report, page, width, shown, pictures, failed, console):
 
 
 def _check_links(report, origin, site, targets):
+    """Checks that every link of a page to the site reaches a page, and an element of it where it
+    names one, or a file of the site."""
     for page, links in targets["links"].items():
         for link in links:
             parts = urllib.parse.urlsplit(link["url"])
             if f"{parts.scheme}://{parts.netloc}" != origin:
                 continue
-            path = urllib.parse.unquote(parts.path).lstrip("/")
-            if path == "" or path.endswith("/"):
-                path += "index.html"
+            path = _page_of(link["url"])
             fragment = urllib.parse.unquote(parts.fragment)
             name = f"link \"{link['text']}\" ({link['href']})"
             if path in targets["ids"]:
@@ -336,9 +355,9 @@ def _check_search(report, driver, page, searches):
     for term, expected in searches:
         try:
             driver.execute_script(SET_QUERY, field, "")
-            WebDriverWait(driver, TIMEOUT).until(lambda d: "matching" not in meta.text)
+            WebDriverWait(driver, TIMEOUT, poll_frequency=POLL).until(lambda d: "matching" not in meta.text)
             driver.execute_script(SET_QUERY, field, term)
-            WebDriverWait(driver, TIMEOUT).until(lambda d: "matching" in meta.text)
+            WebDriverWait(driver, TIMEOUT, poll_frequency=POLL).until(lambda d: "matching" in meta.text)
         except Exception:
             report.fail(page, LAPTOP, f"search for \"{term}\" shows no result, only \"{meta.text}\"")
             continue
@@ -352,19 +371,32 @@ def _check_search(report, driver, page, searches):
                         f" not {expected}, the page that explains it")
 
 
-def check_site(site, scratch, screenshots=None, searches=(), chromium=None, chromedriver=None):
-    """Checks the built site in SITE, served from it, and returns the failures; saves a screenshot
-    of every page at each width in SCREENSHOTS, where it is given. SEARCHES holds (term, page)
-    pairs. Raises BrowserMissing where Chromium, its driver or selenium is not found."""
-    report = Report()
-    targets = {"ids": {}, "links": {}}
-    with _Server(site) as server:
-        driver = _start_browser(chromium, chromedriver, scratch)
-        try:
+class Browser:
+    """Headless Chromium, started once for every site it checks. Raises BrowserMissing where
+    Chromium, its driver or selenium is not found."""
+
+    def __init__(self, scratch, chromium, chromedriver):
+        self.driver = _start_browser(chromium, chromedriver, scratch)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.driver.quit()
+
+    def check(self, site, screenshots=None, searches=()):
+        """Checks the built site in SITE, served from it, and returns the failures; saves a
+        screenshot of every page at each width in SCREENSHOTS, where it is given. SEARCHES holds
+        (term, page) pairs."""
+        driver = self.driver
+        driver.get_log("browser")
+        report = Report()
+        targets = {"ids": {}, "links": {}}
+        written = set()
+        with _Server(site) as server:
             pages = _open_home(report, driver, server)
             for page in sorted(indexed_pages(site) - set(pages)):
                 report.fail(page, None, "the page is in no nav of the site")
-            written = set()
             for width in (LAPTOP, PHONE):
                 _set_window(driver, width)
                 for page in pages:
@@ -384,13 +416,12 @@ def check_site(site, scratch, screenshots=None, searches=(), chromium=None, chro
                     _check_search(report, driver, pages[0], searches)
                     for path, code in server.take_failures():
                         report.fail(pages[0], LAPTOP, f"the request for {path} failed with status {code}, while searching")
+            driver.get("about:blank")
             for path, code in server.take_failures():
                 report.fail("the site", None, f"the request for {path} failed with status {code}")
-        finally:
-            driver.quit()
-    _check_links(report, server.origin, site, targets)
-    if screenshots:
-        for stale in set(os.listdir(screenshots)) - written:
-            if stale.endswith((".png", ".jpg")):
-                os.remove(os.path.join(screenshots, stale))
-    return report.failures
+        _check_links(report, server.origin, site, targets)
+        if screenshots:
+            for stale in set(os.listdir(screenshots)) - written:
+                if stale.endswith((".png", ".jpg")):
+                    os.remove(os.path.join(screenshots, stale))
+        return report.failures

@@ -44,17 +44,18 @@ def require_site_tools(args):
             sys.exit(SKIPPED)
 
 
-def browse(site, scratch, args, **kwargs):
-    """Checks SITE in Chromium; ends the run as skipped where a part of the browser is missing."""
+def browser(scratch, args):
+    """Starts Chromium; ends the run as skipped where a part of the browser is missing."""
     os.makedirs(scratch)
     try:
-        return site_check.check_site(site, scratch, chromium=args.chromium, chromedriver=args.chromedriver, **kwargs)
+        return site_check.Browser(scratch, args.chromium, args.chromedriver)
     except site_check.BrowserMissing as missing:
         print(f"SKIP: the site's check in a real browser needs the Debian packages {args.browser_packages}: {missing}")
         sys.exit(SKIPPED)
 
 
 def check_pages(args, scratch):
+    """Builds the committed pages and checks them in Chromium, saving the screenshots."""
     site = os.path.join(scratch, "site")
     status, output = build(args.config, site)
     if status != 0:
@@ -63,7 +64,8 @@ def check_pages(args, scratch):
         return 1
     searches = [tuple(search.split("=", 1)) for search in args.search]
     os.makedirs(args.screenshots, exist_ok=True)
-    failures = browse(site, os.path.join(scratch, "browser"), args, screenshots=args.screenshots, searches=searches)
+    with browser(os.path.join(scratch, "browser"), args) as chromium:
+        failures = chromium.check(site, screenshots=args.screenshots, searches=searches)
     for failure in failures:
         print(f"FAIL: {failure}")
     if failures:
@@ -80,6 +82,7 @@ LISTINGS = {
 
 
 def listing(title):
+    """Returns the fenced block of the fixture's listing TITLE, numbered from line 1."""
     return "\n".join([f'```cpp title="{title}" linenums="1"', *LISTINGS[title], "```"])
 
 
@@ -221,6 +224,7 @@ FAULT_FAILURES = [
 
 
 def check_fixtures(args, scratch):
+    """Builds the fixtures: the refused builds, the clean site and the faulty one, checking each."""
     failures = []
     for name, pages, nav, refusal in REFUSED_BUILDS:
         root = os.path.join(scratch, re.sub(r"\W+", "-", name))
@@ -239,8 +243,6 @@ def check_fixtures(args, scratch):
     with open(os.path.join(clean, "built", "listing.html"), encoding="utf-8") as page:
         if "README.md" in page.read():
             failures.append("listing.html: the link to ../README.md, a file outside the guide, is kept")
-    failures += [f"the clean fixture: {failure}" for failure in browse(
-        os.path.join(clean, "built"), os.path.join(clean, "browser"), args, searches=[("header", "picture.html")])]
 
     faulty = os.path.join(scratch, "faulty")
     status, output = build(write_fixture(faulty, args.config, FAULTY_PAGES, FIXTURE_NAV, SCALE_DOWN),
@@ -249,8 +251,10 @@ def check_fixtures(args, scratch):
         print(output)
         print("FAIL: the faulty fixture does not build (above)")
         return 1
-    found = browse(os.path.join(faulty, "built"), os.path.join(faulty, "browser"), args,
-                   searches=[("header", "listing.html")])
+    with browser(os.path.join(scratch, "browser"), args) as chromium:
+        failures += [f"the clean fixture: {failure}" for failure in
+                     chromium.check(os.path.join(clean, "built"), searches=[("header", "picture.html")])]
+        found = chromium.check(os.path.join(faulty, "built"), searches=[("header", "listing.html")])
     for expected in FAULT_FAILURES:
         matching = [failure for failure in found if re.fullmatch(expected, failure)]
         if not matching:
@@ -267,6 +271,7 @@ def check_fixtures(args, scratch):
 
 
 def main():
+    """Runs the mode asked for in a scratch folder of its own, whatever TMPDIR says."""
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("mode", choices=("pages", "fixtures"))
     parser.add_argument("--config", required=True)
