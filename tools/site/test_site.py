@@ -15,6 +15,8 @@ its driver or selenium is missing."""
 import argparse
 import html.parser
 import importlib
+import io
+import logging
 import os
 import re
 import shutil
@@ -32,6 +34,29 @@ def build(config, site):
     run = subprocess.run([sys.executable, "-B", "-m", "mkdocs", "build", "--strict", "--config-file", config,
                           "--site-dir", site], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
     return run.returncode, run.stdout
+
+
+def build_here(config, site):
+    """Builds the site of CONFIG into SITE as mkdocs build --strict does, in this process, which
+    spares each fixture a start of Python and mkdocs; returns its status and what it logged."""
+    from mkdocs.commands.build import build as mkdocs_build
+    from mkdocs.config import load_config
+    from mkdocs.exceptions import MkDocsException
+    log = io.StringIO()
+    handler = logging.StreamHandler(log)
+    handler.setFormatter(logging.Formatter("%(levelname)s - %(message)s"))
+    logger = logging.getLogger("mkdocs")
+    # Keeps what the build logs to the log alone: the root logger prints it too, once a module has set it up.
+    handlers, logger.handlers = logger.handlers, [handler]
+    propagate, logger.propagate = logger.propagate, False
+    logger.setLevel(logging.INFO)
+    try:
+        mkdocs_build(load_config(config_file=config, site_dir=site, strict=True))
+        return 0, log.getvalue()
+    except MkDocsException as error:
+        return 1, f"{log.getvalue()}{error}\n"
+    finally:
+        logger.handlers, logger.propagate = handlers, propagate
 
 
 def require_site_tools(args):
@@ -228,13 +253,13 @@ def check_fixtures(args, scratch):
     failures = []
     for name, pages, nav, refusal in REFUSED_BUILDS:
         root = os.path.join(scratch, re.sub(r"\W+", "-", name))
-        status, output = build(write_fixture(root, args.config, pages, nav), os.path.join(root, "built"))
+        status, output = build_here(write_fixture(root, args.config, pages, nav), os.path.join(root, "built"))
         if status == 0 or not re.search(refusal, output):
             failures.append(f"the build of {name} should fail saying /{refusal}/; it ended with status"
                             f" {status}, saying:\n{output}")
 
     clean = os.path.join(scratch, "clean")
-    status, output = build(write_fixture(clean, args.config, FIXTURE, FIXTURE_NAV), os.path.join(clean, "built"))
+    status, output = build_here(write_fixture(clean, args.config, FIXTURE, FIXTURE_NAV), os.path.join(clean, "built"))
     if status != 0:
         print(output)
         print("FAIL: the clean fixture does not build (above)")
@@ -245,7 +270,7 @@ def check_fixtures(args, scratch):
             failures.append("listing.html: the link to ../README.md, a file outside the guide, is kept")
 
     faulty = os.path.join(scratch, "faulty")
-    status, output = build(write_fixture(faulty, args.config, FAULTY_PAGES, FIXTURE_NAV, SCALE_DOWN),
+    status, output = build_here(write_fixture(faulty, args.config, FAULTY_PAGES, FIXTURE_NAV, SCALE_DOWN),
                            os.path.join(faulty, "built"))
     if status != 0:
         print(output)
