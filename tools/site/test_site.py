@@ -4,8 +4,9 @@
       builds the committed pages with mkdocs build --strict, checks the site at both widths and
       saves a screenshot of every page at each in DIR;
   test_site.py fixtures OPTIONS
-      builds small fixture pages with the site's configuration, hook and style: the listings' line
-      targets, the build's refusals, and a clean and a faulty fixture site in the browser.
+      builds small fixture pages with the site's configuration, hook and style, as mkdocs build
+      --strict does, in its own process: the listings' line targets, the builds that the site
+      refuses, and a clean and a faulty fixture site in the browser.
 
 OPTIONS: --config MKDOCS_YML --site-packages PACKAGES --browser-packages PACKAGES --chromium PATH
 --chromedriver PATH. Works in a scratch folder of its own under OBJECTDEMOS_SCRATCH, removed at
@@ -271,7 +272,7 @@ def check_fixtures(args, scratch):
 
     faulty = os.path.join(scratch, "faulty")
     status, output = build_here(write_fixture(faulty, args.config, FAULTY_PAGES, FIXTURE_NAV, SCALE_DOWN),
-                           os.path.join(faulty, "built"))
+                                os.path.join(faulty, "built"))
     if status != 0:
         print(output)
         print("FAIL: the faulty fixture does not build (above)")
