@@ -1,0 +1,205 @@
+"""The guide's site hooks: line targets named after each listing's title, pictures in boxes of
+their own, links that leave the guide shown as text, and every page of the guide in the nav."""
+
+import contextlib
+import html
+import html.parser
+import logging
+import os
+import posixpath
+import re
+import urllib.parse
+
+from markdown.extensions import Extension
+from markdown.treeprocessors import Treeprocessor
+
+log = logging.getLogger("mkdocs.hooks.site")
+
+# The files of the docs folder that the site shows beside its pages.
+PICTURE_SUFFIXES = (".svg", ".png", ".jpg", ".jpeg", ".gif", ".webp")
+# The line anchors that pymdownx.highlight writes: a prefix, the block's count on the page, the line.
+LINE_ANCHOR = re.compile(r"__codelineno-(\d+)-(\d+)")
+# The span around each line, whose counted id no link is to use; the style marks the line linked to.
+LINE_SPAN = re.compile(r'<span id="__span-\d+-\d+">')
+
+
+def listing_slug(title):
+    """Returns the name of a listing's line targets: its title in lower case, each run of other
+    characters than letters and digits one hyphen (shapes/main.cpp gives shapes-main-cpp)."""
+    return re.sub(r"[^a-z0-9]+", "-", title.lower()).strip("-")
+
+
+class _PageTreeprocessor(Treeprocessor):
+    """Marks the paragraphs that hold a picture alone, turns links to files outside the docs
+    folder, which the site does not hold, into their text, and warns about a link to a line target
+    that counts the blocks before it."""
+
+    def __init__(self, md, extension):
+        super().__init__(md)
+        self.extension = extension
+
+    def run(self, root):
+        src_uri = self.extension.page.file.src_uri
+        for element in root.iter():
+            if element.tag == "p" and _holds_picture_alone(element):
+                element.set("class", "picture")
+            elif element.tag == "a" and _leaves_docs(element.get("href", ""), src_uri):
+                log.info("%s: the link to %s leaves the guide, and is shown as its text", src_uri, element.get("href"))
+                element.tag = "span"
+                element.attrib.clear()
+            elif element.tag == "a" and "#__codelineno-" in element.get("href", ""):
+                log.warning("%s: the link to %s counts the code blocks before the line; link the line"
+                            " target named after the listing's title instead", src_uri, element.get("href"))
+        return root
+
+
+def _holds_picture_alone(paragraph):
+    """Tells whether the paragraph holds one image and no text."""
+    children = list(paragraph)
+    return (len(children) == 1 and children[0].tag == "img" and not (paragraph.text or "").strip()
+            and not (children[0].tail or "").strip())
+
+
+def _leaves_docs(href, src_uri):
+    """Tells whether a relative link of the page SRC_URI leads out of the docs folder."""
+    parts = urllib.parse.urlsplit(href)
+    if parts.scheme or parts.netloc or not parts.path or parts.path.startswith("/"):
+        return False
+    target = posixpath.normpath(posixpath.join(posixpath.dirname(src_uri), urllib.parse.unquote(parts.path)))
+    return target == ".." or target.startswith("../")
+
+
+class _PageExtension(Extension):
+    """Registers the tree processor between Markdown's inline one and mkdocs' own, which warns
+    about links it cannot resolve; holds the page that is rendered next."""
+
+    page = None
+    first_page_url = None
+
+    def extendMarkdown(self, md):
+        md.treeprocessors.register(_PageTreeprocessor(md, self), "objectdemos_site", 5)
+
+
+_extension = _PageExtension()
+
+
+def on_config(config):
+    """Adds the page extension to the Markdown extensions."""
+    config["markdown_extensions"].append(_extension)
+    return config
+
+
+def on_files(files, config):
+    """Keeps, of the docs folder, the pages and the pictures: facts, Graphviz sources and build files
+    stay out of the site."""
+    docs_dir = os.path.realpath(config["docs_dir"])
+    for file in list(files):
+        inside = os.path.realpath(file.abs_src_path).startswith(docs_dir + os.sep)
+        if inside and not file.is_documentation_page() and not file.src_uri.lower().endswith(PICTURE_SUFFIXES):
+            files.remove(file)
+    return files
+
+
+def on_nav(nav, config, files):
+    """Warns, and so fails a strict build, about a page of the guide that the nav leaves out."""
+    listed = {page.file.src_uri for page in nav.pages}
+    _extension.first_page_url = nav.pages[0].url if nav.pages else None
+    for file in files.documentation_pages():
+        if file.src_uri not in listed:
+            log.warning("%s is a page of the guide that the nav of %s leaves out",
+                        file.src_uri, config["config_file_path"])
+    return nav
+
+
+def on_page_markdown(markdown, page, config, files):
+    """Remembers the page whose Markdown is rendered next."""
+    _extension.page = page
+    return markdown
+
+
+class _ListingFinder(html.parser.HTMLParser):
+    """Finds the title of each highlighted block that has one, by the count that pymdownx gave the
+    block, and every id of the page."""
+
+    def __init__(self):
+        super().__init__(convert_charrefs=True)
+        self.titles = {}
+        self.ids = set()
+        self._depth = 0
+        self._title = None
+        self._in_title = False
+
+    def handle_starttag(self, tag, attrs):
+        attrs = dict(attrs)
+        element_id = attrs.get("id") or ""
+        if element_id:
+            self.ids.add(element_id)
+        classes = (attrs.get("class") or "").split()
+        if tag == "div" and (self._depth or "highlight" in classes):
+            if self._depth == 0:
+                self._title = None
+            self._depth += 1
+        elif self._depth and tag == "span" and "filename" in classes:
+            self._title, self._in_title = "", True
+        match = LINE_ANCHOR.fullmatch(element_id)
+        if match and self._title:
+            self.titles.setdefault(match.group(1), self._title.strip())
+
+    def handle_data(self, data):
+        if self._in_title:
+            self._title += data
+
+    def handle_endtag(self, tag):
+        if tag == "span":
+            self._in_title = False
+        elif tag == "div" and self._depth:
+            self._depth -= 1
+
+
+def on_page_content(content, page, config, files):
+    """Names the line targets of each titled listing after its title (shapes-main-cpp-12 for line
+    12 of shapes/main.cpp), whatever the blocks before it, and warns about two listings of one
+    name or a target that another element of the page is named already."""
+    finder = _ListingFinder()
+    finder.feed(content)
+    finder.close()
+    slugs = {}
+    for block, title in finder.titles.items():
+        slug = listing_slug(title)
+        if slug in slugs.values():
+            log.warning("%s: two listings are titled %s, and their lines would share the targets %s-N",
+                        page.file.src_uri, title, slug)
+        slugs[block] = slug
+    targets = set()
+
+    def rename(match):
+        block, line = match.groups()
+        if block not in slugs:
+            return match.group(0)
+        targets.add(f"{slugs[block]}-{line}")
+        return f"{slugs[block]}-{line}"
+
+    content = LINE_ANCHOR.sub(rename, content)
+    for clash in sorted(targets & finder.ids):
+        log.warning("%s: the line target %s is the id of another element too", page.file.src_uri, clash)
+    return LINE_SPAN.sub("<span>", content)
+
+
+def on_post_build(config):
+    """Writes, where the guide has no home page, one that leads to the first page of the nav; removes
+    the sitemap where the site has no address of its own, since every entry would be empty."""
+    if not config["site_url"]:
+        for sitemap in ("sitemap.xml", "sitemap.xml.gz"):
+            with contextlib.suppress(FileNotFoundError):
+                os.remove(os.path.join(config["site_dir"], sitemap))
+    index = os.path.join(config["site_dir"], "index.html")
+    if os.path.exists(index) or _extension.first_page_url is None:
+        return
+    target = html.escape(_extension.first_page_url)
+    name = html.escape(config["site_name"])
+    # Names the theme's icon, as every page does, so that the browser asks for no favicon.ico.
+    icon = html.escape(config["theme"]["favicon"])
+    with open(index, "w", encoding="utf-8") as out:
+        out.write(f'<!doctype html>\n<html lang="en">\n<head>\n<meta charset="utf-8">\n<title>{name}</title>\n'
+                  f'<link rel="icon" href="{icon}">\n<meta http-equiv="refresh" content="0; url={target}">\n</head>\n'
+                  f'<body>\n<p><a href="{target}">{name}</a></p>\n</body>\n</html>\n')

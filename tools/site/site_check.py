@@ -1,0 +1,427 @@
+"""Checks a built site of the guide in headless Chromium, as a reader's browser shows it: every page
+at a laptop and a phone width, its requests, console, pictures, links, search and visible text."""
+
+import base64
+import http.server
+import json
+import os
+import posixpath
+import sys
+import threading
+import urllib.parse
+
+# The widths, in CSS pixels, of a laptop's and a phone's window.
+LAPTOP, PHONE = 1280, 390
+# The height of the window, in CSS pixels, at both widths.
+WINDOW_HEIGHT = 900
+# The smallest text, in CSS pixels as shown, that a picture may hold.
+SMALLEST_TEXT_PX = 11
+# What may not be seen in a page's text: HTML comments and template syntax.
+LEAKS = ("<!--", "-->", "{{", "}}", "{%", "%}", "{#", "#}")
+# How long a page, a search or a redirect may take, and how often a wait looks again, in seconds.
+TIMEOUT = 20
+POLL = 0.05
+
+
+class BrowserMissing(Exception):
+    """Says which part of a real browser is not found here."""
+
+
+# Gathers, from the page shown, what the checks read: its ids, links, text and overflow.
+INSPECT_PAGE = r"""
+const root = document.documentElement;
+const scrolls = element => {
+  for (let e = element.parentElement; e && e !== document.body && e !== root; e = e.parentElement) {
+    if (['auto', 'scroll', 'hidden', 'clip'].includes(getComputedStyle(e).overflowX)) return true;
+  }
+  return false;
+};
+const describe = element => {
+  let name = element.tagName.toLowerCase();
+  if (element.id) name += '#' + element.id;
+  for (const c of element.classList) name += '.' + c;
+  if (element.getAttribute('src')) name += `[src="${element.getAttribute('src')}"]`;
+  const text = (element.textContent || '').trim().replace(/\s+/g, ' ').slice(0, 40);
+  return text ? `${name} ("${text}")` : name;
+};
+let sticksOut = null;
+if (root.scrollWidth > root.clientWidth) {
+  for (const element of document.body.querySelectorAll('*')) {
+    const box = element.getBoundingClientRect();
+    if (box.width > 0 && box.right > root.clientWidth + 0.5 && !scrolls(element)) {
+      sticksOut = describe(element);
+      break;
+    }
+  }
+}
+return {
+  url: location.href,
+  innerWidth: window.innerWidth,
+  ids: [...document.querySelectorAll('[id]')].map(e => e.id)
+       .concat([...document.querySelectorAll('a[name]')].map(e => e.name)),
+  links: [...document.querySelectorAll('a[href]')].map(a => ({
+    url: a.href,
+    href: a.getAttribute('href'),
+    text: (a.textContent || a.getAttribute('aria-label') || a.title || '').trim().replace(/\s+/g, ' ').slice(0, 60),
+  })),
+  elsewhere: performance.getEntriesByType('resource').map(e => e.name)
+             .filter(name => !name.startsWith(location.origin + '/')),
+  text: document.body.innerText,
+  overflow: root.scrollWidth - root.clientWidth,
+  sticksOut: sticksOut,
+};
+"""
+
+# Measures each picture of the page's content as shown: whether it loaded, its width against its
+# own, the box that scrolls it, and the size in CSS pixels of its smallest text, read from a copy of
+# the SVG laid out at the size shown, in a shadow root that the page's styles do not reach.
+INSPECT_PICTURES = r"""
+const done = arguments[arguments.length - 1];
+(async () => {
+  const pictures = [];
+  for (const img of document.querySelectorAll('.md-content img')) {
+    if (!img.complete) await new Promise(resolve => { img.onload = img.onerror = resolve; });
+    const shown = img.getBoundingClientRect();
+    const picture = {
+      src: img.getAttribute('src'), loaded: img.naturalWidth > 0, shown: shown.width,
+      natural: img.naturalWidth, right: shown.right, inBox: false, smallest: null, smallestText: null,
+    };
+    for (let e = img.parentElement; e && e !== document.body; e = e.parentElement) {
+      if (['auto', 'scroll'].includes(getComputedStyle(e).overflowX)) { picture.inBox = true; break; }
+    }
+    if (picture.loaded && new URL(img.currentSrc).pathname.toLowerCase().endsWith('.svg')) {
+      const source = await (await fetch(img.currentSrc)).text();
+      const svg = new DOMParser().parseFromString(source, 'image/svg+xml').documentElement;
+      const holder = document.createElement('div');
+      holder.style.cssText = 'all: initial; position: absolute; left: 0; top: 0; visibility: hidden;';
+      const copy = document.importNode(svg, true);
+      copy.style.width = shown.width + 'px';
+      copy.style.height = shown.height + 'px';
+      holder.attachShadow({mode: 'open'}).appendChild(copy);
+      document.body.appendChild(holder);
+      for (const text of copy.querySelectorAll('text, tspan')) {
+        if (!text.textContent.trim()) continue;
+        const m = text.getScreenCTM();
+        const px = parseFloat(getComputedStyle(text).fontSize) * Math.hypot(m.b, m.d);
+        if (picture.smallest === null || px < picture.smallest) {
+          picture.smallest = px;
+          picture.smallestText = text.textContent.trim();
+        }
+      }
+      holder.remove();
+    }
+    pictures.push(picture);
+  }
+  return pictures;
+})().then(done, error => done({error: String(error)}));
+"""
+
+
+class _Server:
+    """Serves a folder on an ephemeral port of 127.0.0.1, and keeps every request's path and status."""
+
+    def __init__(self, folder):
+        self.requests = []
+        self._taken = 0
+        server = self
+
+        class Handler(http.server.SimpleHTTPRequestHandler):
+            def __init__(self, *args, **kwargs):
+                super().__init__(*args, directory=folder, **kwargs)
+
+            def log_request(self, code="-", size="-"):
+                server.requests.append((urllib.parse.urlsplit(self.path).path, int(code)))
+
+            def log_message(self, *args):
+                pass
+
+        class Server(http.server.ThreadingHTTPServer):
+            def handle_error(self, request, client_address):
+                # A browser that drops a connection it no longer needs is no failure of the site.
+                if not isinstance(sys.exc_info()[1], ConnectionError):
+                    super().handle_error(request, client_address)
+
+        self.httpd = Server(("127.0.0.1", 0), Handler)
+        self.origin = f"http://127.0.0.1:{self.httpd.server_address[1]}"
+        self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
+
+    def __enter__(self):
+        self.thread.start()
+        return self
+
+    def __exit__(self, *exc):
+        self.httpd.shutdown()
+        self.httpd.server_close()
+
+    def take_failures(self):
+        """Returns the failed requests since the last call."""
+        end = len(self.requests)
+        taken, self._taken = self.requests[self._taken:end], end
+        return [(path, code) for path, code in taken if code >= 400]
+
+
+def indexed_pages(site):
+    """Returns the pages that the site's search index lists."""
+    with open(os.path.join(site, "search", "search_index.json"), encoding="utf-8") as index:
+        docs = json.load(index)["docs"]
+    return {doc["location"].split("#")[0] for doc in docs} - {""}
+
+
+# Lists the URLs of the site that the nav of the page shown leads to, in its order.
+NAV_PAGES = r"""
+const urls = [];
+for (const a of document.querySelectorAll('nav.md-nav--primary a.md-nav__link[href]')) {
+  const url = new URL(a.href);
+  url.hash = '';
+  if (url.origin === location.origin && !urls.includes(url.href)) urls.push(url.href);
+}
+return urls;
+"""
+
+
+def _page_of(url):
+    """Returns the page of the site that a URL of it names, index.html for a folder."""
+    path = urllib.parse.unquote(urllib.parse.urlsplit(url).path).lstrip("/")
+    return path + "index.html" if path == "" or path.endswith("/") else path
+
+
+def _open_home(report, driver, server):
+    """Opens the site's home, a page of the nav or one that leads to the first, and returns the
+    pages of the nav, in its order."""
+    from selenium.webdriver.support.ui import WebDriverWait
+    driver.get(f"{server.origin}/")
+    try:
+        WebDriverWait(driver, TIMEOUT, poll_frequency=POLL).until(lambda d: d.execute_script(
+            "return document.readyState === 'complete' && document.querySelector('nav.md-nav--primary') !== null"))
+    except Exception:
+        report.fail("index.html", None, "the site's home shows no nav, and leads to no page that does")
+        return []
+    first = _page_of(driver.current_url)
+    for path, code in server.take_failures():
+        report.fail("index.html", None, f"the request for {path} failed with status {code}")
+    for entry in driver.get_log("browser"):
+        if entry.get("level") == "SEVERE":
+            report.fail("index.html", None, f"console error: {entry.get('message')}")
+    pages = [_page_of(url) for url in driver.execute_script(NAV_PAGES)]
+    if not pages or pages[0] != first:
+        report.fail("index.html", None, f"the site's home leads to {first}, not to the first page of the nav"
+                    f" ({pages[0] if pages else 'the nav lists none'})")
+    return pages
+
+
+def _start_browser(chromium, chromedriver, scratch):
+    """Starts headless Chromium through its driver, with a new profile in SCRATCH, and returns the driver."""
+    try:
+        from selenium import webdriver
+        from selenium.webdriver.chrome.service import Service
+    except ImportError as error:
+        raise BrowserMissing(f"selenium cannot be imported ({error})")
+    for what, path in (("chromium", chromium), ("chromedriver", chromedriver)):
+        if not path or not os.access(path, os.X_OK):
+            raise BrowserMissing(f"{what} is not found (given: {path or 'nothing'})")
+    scratch = os.path.abspath(scratch)
+    options = webdriver.ChromeOptions()
+    options.binary_location = chromium
+    for flag in ("--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+                 "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                 f"--user-data-dir={os.path.join(scratch, 'chromium-profile')}", f"--window-size={LAPTOP},{WINDOW_HEIGHT}"):
+        options.add_argument(flag)
+    if os.geteuid() == 0:
+        options.add_argument("--no-sandbox")
+    options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
+    # Chromium binds a socket in TMPDIR, and fails where its path passes the 107 bytes that a socket's
+    # path may have; a TMPDIR relative to the scratch folder, where the driver and Chromium start,
+    # keeps it short wherever the build tree is.
+    os.makedirs(os.path.join(scratch, "tmp"))
+    service = Service(executable_path=chromedriver, log_path=os.path.join(scratch, "chromedriver.log"),
+                      env=dict(os.environ, TMPDIR="tmp"), popen_kw={"cwd": scratch})
+    driver = webdriver.Chrome(service=service, options=options)
+    driver.set_page_load_timeout(TIMEOUT)
+    driver.set_script_timeout(TIMEOUT)
+    return driver
+
+
+def _set_window(driver, width, height=WINDOW_HEIGHT):
+    """Gives the window WIDTH and HEIGHT in CSS pixels, as a phone's where it is narrow."""
+    driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+        "width": width, "height": height, "deviceScaleFactor": 1, "mobile": width < 600})
+
+
+def _screenshot(driver, width, path):
+    """Saves the whole page as shown in a window as tall as the page, laid out again at that height
+    until the page's height holds, and gives the window its height back."""
+    height = WINDOW_HEIGHT
+    for _ in range(3):
+        content = driver.execute_cdp_cmd("Page.getLayoutMetrics", {})["cssContentSize"]["height"]
+        if round(content) == height:
+            break
+        height = round(content)
+        _set_window(driver, width, height)
+    # JPEG, whose encoding of a page thousands of pixels tall takes a third of PNG's time.
+    shot = driver.execute_cdp_cmd("Page.captureScreenshot", {"format": "jpeg", "quality": 90})
+    _set_window(driver, width)
+    temporary = path + ".part"
+    with open(temporary, "wb") as out:
+        out.write(base64.b64decode(shot["data"]))
+    os.replace(temporary, path)
+
+
+class Report:
+    """Collects the failures, each naming the page, the width where it matters, and the element."""
+
+    def __init__(self):
+        self.failures = []
+
+    def fail(self, page, width, message):
+        where = f"{page} at {width} px" if width else page
+        self.failures.append(f"{where}: {message}")
+
+
+def _check_page(report, page, width, shown, pictures, failed, console):
+    """Checks what the page shows at WIDTH: the window, its requests and console, its overflow, its
+    text and its pictures."""
+    if shown["innerWidth"] != width:
+        report.fail(page, width, f"the window is {shown['innerWidth']} px wide, not {width}")
+    for path, code in failed:
+        report.fail(page, width, f"the request for {path} failed with status {code}")
+    for url in shown["elsewhere"]:
+        report.fail(page, width, f"a request went to another host: {url}")
+    for entry in console:
+        if entry.get("level") == "SEVERE":
+            report.fail(page, width, f"console error: {entry.get('message')}")
+    if shown["overflow"] > 0:
+        report.fail(page, width, f"the page scrolls sideways by {shown['overflow']} px"
+                    f" ({shown['sticksOut'] or 'no single element'} sticks out)")
+    for number, line in enumerate(shown["text"].splitlines(), 1):
+        for leak in LEAKS:
+            if leak in line:
+                report.fail(page, width, f"{leak} is visible in the text, line {number}: {line.strip()[:80]}")
+    if isinstance(pictures, dict):
+        report.fail(page, width, f"the pictures cannot be measured: {pictures['error']}")
+        return
+    for picture in pictures:
+        name = f"picture {picture['src']}"
+        if not picture["loaded"]:
+            report.fail(page, width, f"{name} does not load")
+            continue
+        if picture["smallest"] is None:
+            report.fail(page, width, f"{name} holds no text that could be measured (only an SVG's can be)")
+        elif picture["smallest"] < SMALLEST_TEXT_PX:
+            report.fail(page, width, f"{name}: its smallest text, \"{picture['smallestText']}\", is shown"
+                        f" {picture['smallest']:.1f} px high, under {SMALLEST_TEXT_PX} px")
+        if width == PHONE and picture["shown"] < picture["natural"] - 0.5:
+            report.fail(page, width, f"{name} is scaled down to {picture['shown']:.0f} px from its own"
+                        f" {picture['natural']} px, instead of scrolling sideways in its box")
+        if picture["right"] > width + 0.5 and not picture["inBox"]:
+            report.fail(page, width, f"{name} reaches past the window, in no box of its own that scrolls sideways")
+
+
+def _check_links(report, origin, site, targets):
+    """Checks that every link of a page to the site reaches a page, and an element of it where it
+    names one, or a file of the site."""
+    for page, links in targets["links"].items():
+        for link in links:
+            parts = urllib.parse.urlsplit(link["url"])
+            if f"{parts.scheme}://{parts.netloc}" != origin:
+                continue
+            path = _page_of(link["url"])
+            fragment = urllib.parse.unquote(parts.fragment)
+            name = f"link \"{link['text']}\" ({link['href']})"
+            if path in targets["ids"]:
+                if fragment and fragment not in targets["ids"][path]:
+                    report.fail(page, None, f"{name} leads to no element: {path} has no id {fragment}")
+            elif not os.path.isfile(os.path.join(site, *path.split("/"))):
+                report.fail(page, None, f"{name} leads to no file of the site: {path}")
+            elif fragment:
+                report.fail(page, None, f"{name} leads into {path}, which is no page of the site")
+
+
+# Puts a query into the search field as one edit, and lets the search read it, as it does on a key.
+SET_QUERY = r"""
+const [field, query] = arguments;
+field.value = query;
+field.dispatchEvent(new KeyboardEvent('keyup', {bubbles: true}));
+"""
+
+
+def _check_search(report, driver, page, searches):
+    """Searches for each term through the site's search field, one query at a time: an empty one
+    first, so that the results shown next are the term's own."""
+    from selenium.webdriver.common.by import By
+    from selenium.webdriver.support.ui import WebDriverWait
+    field = driver.find_element(By.CSS_SELECTOR, "input.md-search__input")
+    meta = driver.find_element(By.CSS_SELECTOR, ".md-search-result__meta")
+    field.click()
+    for term, expected in searches:
+        try:
+            driver.execute_script(SET_QUERY, field, "")
+            WebDriverWait(driver, TIMEOUT, poll_frequency=POLL).until(lambda d: "matching" not in meta.text)
+            driver.execute_script(SET_QUERY, field, term)
+            WebDriverWait(driver, TIMEOUT, poll_frequency=POLL).until(lambda d: "matching" in meta.text)
+        except Exception:
+            report.fail(page, LAPTOP, f"search for \"{term}\" shows no result, only \"{meta.text}\"")
+            continue
+        found = []
+        for link in driver.find_elements(By.CSS_SELECTOR, ".md-search-result__item > a.md-search-result__link"):
+            listed = posixpath.basename(urllib.parse.urlsplit(link.get_attribute("href")).path)
+            if listed not in found:
+                found.append(listed)
+        if expected not in found:
+            report.fail(page, LAPTOP, f"search for \"{term}\" finds {', '.join(found) or 'nothing'},"
+                        f" not {expected}, the page that explains it")
+
+
+class Browser:
+    """Headless Chromium, started once for every site it checks. Raises BrowserMissing where
+    Chromium, its driver or selenium is not found."""
+
+    def __init__(self, scratch, chromium, chromedriver):
+        self.driver = _start_browser(chromium, chromedriver, scratch)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.driver.quit()
+
+    def check(self, site, screenshots=None, searches=()):
+        """Checks the built site in SITE, served from it, and returns the failures; saves a
+        screenshot of every page at each width in SCREENSHOTS, where it is given. SEARCHES holds
+        (term, page) pairs."""
+        driver = self.driver
+        driver.get_log("browser")
+        report = Report()
+        targets = {"ids": {}, "links": {}}
+        written = set()
+        with _Server(site) as server:
+            pages = _open_home(report, driver, server)
+            for page in sorted(indexed_pages(site) - set(pages)):
+                report.fail(page, None, "the page is in no nav of the site")
+            for width in (LAPTOP, PHONE):
+                _set_window(driver, width)
+                for page in pages:
+                    driver.get(f"{server.origin}/{page}")
+                    pictures = driver.execute_async_script(INSPECT_PICTURES)
+                    shown = driver.execute_script(INSPECT_PAGE)
+                    if screenshots:
+                        shot = f"{posixpath.splitext(page)[0].replace('/', '-')}-{width}.jpg"
+                        _screenshot(driver, width, os.path.join(screenshots, shot))
+                        written.add(shot)
+                    _check_page(report, page, width, shown, pictures, server.take_failures(),
+                                driver.get_log("browser"))
+                    targets["ids"][page] = set(shown["ids"])
+                    targets["links"].setdefault(page, shown["links"])
+                if width == LAPTOP and pages:
+                    driver.get(f"{server.origin}/{pages[0]}")
+                    _check_search(report, driver, pages[0], searches)
+                    for path, code in server.take_failures():
+                        report.fail(pages[0], LAPTOP, f"the request for {path} failed with status {code}, while searching")
+            driver.get("about:blank")
+            for path, code in server.take_failures():
+                report.fail("the site", None, f"the request for {path} failed with status {code}")
+        _check_links(report, server.origin, site, targets)
+        if screenshots:
+            for stale in set(os.listdir(screenshots)) - written:
+                if stale.endswith((".png", ".jpg")):
+                    os.remove(os.path.join(screenshots, stale))
+        return report.failures

@@ -1,0 +1,328 @@
+"""The guide's site, built with mkdocs and checked in headless Chromium.
+
+  test_site.py pages OPTIONS --screenshots DIR [--search TERM=PAGE]...
+      builds the committed pages with mkdocs build --strict, checks the site at both widths and
+      saves a screenshot of every page at each in DIR;
+  test_site.py fixtures OPTIONS
+      builds small fixture pages with the site's configuration, hook and style, as mkdocs build
+      --strict does, in its own process: the listings' line targets, the builds that the site
+      refuses, and a clean and a faulty fixture site in the browser.
+
+OPTIONS: --config MKDOCS_YML --site-packages PACKAGES --browser-packages PACKAGES --chromium PATH
+--chromedriver PATH. Works in a scratch folder of its own under OBJECTDEMOS_SCRATCH, removed at
+exit. Ends with status 77, naming the packages, where mkdocs, its theme or extensions, Chromium,
+its driver or selenium is missing."""
+
+import argparse
+import html.parser
+import importlib
+import io
+import logging
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+import site_check
+
+SKIPPED = 77
+
+
+def build(config, site):
+    """Builds the site of CONFIG into SITE with mkdocs build --strict; returns its status and output."""
+    run = subprocess.run([sys.executable, "-B", "-m", "mkdocs", "build", "--strict", "--config-file", config,
+                          "--site-dir", site], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    return run.returncode, run.stdout
+
+
+def build_here(config, site):
+    """Builds the site of CONFIG into SITE as mkdocs build --strict does, in this process, which
+    spares each fixture a start of Python and mkdocs; returns its status and what it logged."""
+    from mkdocs.commands.build import build as mkdocs_build
+    from mkdocs.config import load_config
+    from mkdocs.exceptions import MkDocsException
+    log = io.StringIO()
+    handler = logging.StreamHandler(log)
+    handler.setFormatter(logging.Formatter("%(levelname)s - %(message)s"))
+    logger = logging.getLogger("mkdocs")
+    # Keeps what the build logs to the log alone: the root logger prints it too, once a module has set it up.
+    handlers, logger.handlers = logger.handlers, [handler]
+    propagate, logger.propagate = logger.propagate, False
+    logger.setLevel(logging.INFO)
+    try:
+        mkdocs_build(load_config(config_file=config, site_dir=site, strict=True))
+        return 0, log.getvalue()
+    except MkDocsException as error:
+        return 1, f"{log.getvalue()}{error}\n"
+    finally:
+        logger.handlers, logger.propagate = handlers, propagate
+
+
+def require_site_tools(args):
+    """Ends the run as skipped where the Python that runs it cannot import the site's modules."""
+    for module in ("mkdocs", "material", "pymdownx", "yaml"):
+        try:
+            importlib.import_module(module)
+        except ImportError as error:
+            print(f"SKIP: building the site needs the Debian packages {args.site_packages}: {error}")
+            sys.exit(SKIPPED)
+
+
+def browser(scratch, args):
+    """Starts Chromium; ends the run as skipped where a part of the browser is missing."""
+    os.makedirs(scratch)
+    try:
+        return site_check.Browser(scratch, args.chromium, args.chromedriver)
+    except site_check.BrowserMissing as missing:
+        print(f"SKIP: the site's check in a real browser needs the Debian packages {args.browser_packages}: {missing}")
+        sys.exit(SKIPPED)
+
+
+def check_pages(args, scratch):
+    """Builds the committed pages and checks them in Chromium, saving the screenshots."""
+    site = os.path.join(scratch, "site")
+    status, output = build(args.config, site)
+    if status != 0:
+        print(output)
+        print(f"FAIL: mkdocs build --strict of {args.config} failed (above)")
+        return 1
+    searches = [tuple(search.split("=", 1)) for search in args.search]
+    os.makedirs(args.screenshots, exist_ok=True)
+    with browser(os.path.join(scratch, "browser"), args) as chromium:
+        failures = chromium.check(site, screenshots=args.screenshots, searches=searches)
+    for failure in failures:
+        print(f"FAIL: {failure}")
+    if failures:
+        return 1
+    print(f"the guide's site passes at {site_check.LAPTOP} and {site_check.PHONE} px; screenshots in {args.screenshots}")
+    return 0
+
+
+# The fixture's listings, by title: the lines that each shows.
+LISTINGS = {
+    "demo/main.cpp": ['#include "demo/item.h"', "", "int main() {", "    Item item;", "    return item.size();", "}"],
+    "demo/item.h": ["#pragma once", "struct Item {", "    int size() const { return 0; }", "};"],
+}
+
+
+def listing(title):
+    """Returns the fenced block of the fixture's listing TITLE, numbered from line 1."""
+    return "\n".join([f'```cpp title="{title}" linenums="1"', *LISTINGS[title], "```"])
+
+
+# A picture as Graphviz draws one: its size in points, and text of FONT_SIZE points.
+def svg(width_pt, font_size, words):
+    return (f'<svg xmlns="http://www.w3.org/2000/svg" width="{width_pt}pt" height="60pt"'
+            f' viewBox="0.00 0.00 {width_pt}.00 60.00">\n'
+            f'<g transform="scale(1 1) rotate(0) translate(4 56)">\n'
+            f'<text x="10" y="-26" font-family="DejaVu Sans" font-size="{font_size}.00">{words}</text>\n'
+            f'</g>\n</svg>\n')
+
+
+# The fixture pages: a listing page whose listings come after other code blocks, linked by line
+# from its own prose and from the picture page, and a picture wider than a phone.
+FIXTURE = {
+    "listing.md": "\n\n".join([
+        "# Listings", "```text\na block before the listings\n```", "```sh\nc++ demo/main.cpp\n```",
+        listing("demo/main.cpp"), "The object is made on [line 4](#demo-main-cpp-4).",
+        listing("demo/item.h"), "Its size is [line 3](#demo-item-h-3); see the [README](../README.md).",
+        "[The picture](picture.md)", ""]),
+    "picture.md": "\n\n".join([
+        "# A picture", "![A picture wider than a phone](wide.svg)",
+        "The class is on [line 2 of the header](listing.md#demo-item-h-2).", ""]),
+    "wide.svg": svg(600, 13, "a picture wider than a phone"),
+}
+FIXTURE_NAV = ["listing.md", "picture.md"]
+
+
+def write_fixture(root, config, pages, nav, css=""):
+    """Writes a copy of the site's configuration, hook and style in ROOT/site, with the NAV, and the
+    PAGES in ROOT/docs; appends CSS to the style. Returns the copy's configuration file."""
+    import yaml
+    source = os.path.dirname(os.path.abspath(config))
+    copy = os.path.join(root, "site")
+    shutil.copytree(source, copy, ignore=shutil.ignore_patterns("__pycache__"))
+    with open(config, encoding="utf-8") as original:
+        settings = yaml.safe_load(original)
+    settings.update({"docs_dir": "../docs", "site_dir": "../built", "nav": nav})
+    fixture_config = os.path.join(copy, os.path.basename(config))
+    with open(fixture_config, "w", encoding="utf-8") as out:
+        yaml.safe_dump(settings, out, sort_keys=False)
+    if css:
+        with open(os.path.join(copy, "theme", "stylesheets", "site.css"), "a", encoding="utf-8") as out:
+            out.write(css)
+    os.makedirs(os.path.join(root, "docs"))
+    for name, text in pages.items():
+        with open(os.path.join(root, "docs", name), "w", encoding="utf-8") as out:
+            out.write(text)
+    return fixture_config
+
+
+class _LineTexts(html.parser.HTMLParser):
+    """Collects, for each line target of a listing, the text of the line that it stands before."""
+
+    def __init__(self):
+        super().__init__(convert_charrefs=True)
+        self.lines = {}
+        self.hrefs = set()
+        self._current = None
+
+    def handle_starttag(self, tag, attrs):
+        attrs = dict(attrs)
+        if tag == "a" and "id" in attrs and re.fullmatch(r"demo-.*-\d+", attrs["id"]):
+            self._current = attrs["id"]
+            self.lines[self._current] = ""
+        elif tag == "a" and attrs.get("href", "").startswith("#demo-"):
+            self.hrefs.add(attrs["href"][1:])
+
+    def handle_data(self, data):
+        if self._current is not None:
+            self.lines[self._current] += data
+
+    def handle_endtag(self, tag):
+        if tag == "code":
+            self._current = None
+
+
+def check_line_targets(site):
+    """Returns the failures of the fixture's line targets: each must stand before its own line,
+    and the listing's line number must link to it."""
+    parser = _LineTexts()
+    with open(os.path.join(site, "listing.html"), encoding="utf-8") as page:
+        parser.feed(page.read())
+    failures = []
+    for title, lines in LISTINGS.items():
+        slug = title.replace("/", "-").replace(".", "-")
+        for number, expected in enumerate(lines, 1):
+            target = f"{slug}-{number}"
+            shown = parser.lines.get(target)
+            if shown is None:
+                failures.append(f"listing.html: {title} has no line target {target}")
+            elif shown.rstrip("\n") != expected:
+                failures.append(f"listing.html: {target} stands before {shown.rstrip()!r}, not line {number} {expected!r}")
+            if target not in parser.hrefs:
+                failures.append(f"listing.html: the line number {number} of {title} does not link to {target}")
+    if "__codelineno" in " ".join(parser.lines):
+        failures.append("listing.html: a titled listing keeps a counted line target")
+    return failures
+
+
+# The builds that the site refuses, each with the pages, the nav and what the refusal says.
+REFUSED_BUILDS = [
+    ("two listings of one title",
+     {"listing.md": "# Listings\n\n" + listing("demo/main.cpp") + "\n\n" + listing("demo/main.cpp") + "\n"},
+     ["listing.md"], r"listing\.md: two listings are titled demo/main\.cpp"),
+    ("a line target that a heading has",
+     {"listing.md": "# Listings\n\n## demo main cpp 1\n\n" + listing("demo/main.cpp") + "\n"},
+     ["listing.md"], r"listing\.md: the line target demo-main-cpp-1 is the id of another element too"),
+    ("a page that the nav leaves out",
+     {"listing.md": "# Listings\n", "extra.md": "# Extra\n"},
+     ["listing.md"], r"extra\.md is a page of the guide that the nav of .* leaves out"),
+    ("a link to a counted line target",
+     {"listing.md": "# Listings\n\n" + listing("demo/main.cpp") + "\n\nSee [line 2](#__codelineno-0-2).\n"},
+     ["listing.md"], r"listing\.md: the link to #__codelineno-0-2 counts the code blocks before the line"),
+    ("a link to a page that does not exist",
+     {"listing.md": "# Listings\n\nSee [the glossary](glossary.md).\n"},
+     ["listing.md"], r"'listing\.md' contains a link to 'glossary\.md'"),
+]
+
+# The faults seeded in the fixture, each with the failure that names its page and its element:
+# a broken line link, a picture's font shrunk, the style that makes pictures scale down, and a
+# search that expects the wrong page.
+FAULTY_PAGES = dict(FIXTURE, **{
+    "listing.md": FIXTURE["listing.md"] + "The last line is [line 9](#demo-main-cpp-9).\n",
+    "picture.md": FIXTURE["picture.md"] + "![A picture of small text](small.svg)\n",
+    "small.svg": svg(200, 7, "small text"),
+})
+SCALE_DOWN = "\n.md-typeset .picture img { max-width: 100%; }\n"
+FAULT_FAILURES = [
+    r'listing\.html: link "line 9" \(#demo-main-cpp-9\) leads to no element: listing\.html has no id demo-main-cpp-9',
+    r'picture\.html at 1280 px: picture small\.svg: its smallest text, "small text", is shown 9\.3 px high, under 11 px',
+    r'picture\.html at 390 px: picture small\.svg: its smallest text, "small text", is shown 9\.3 px high, under 11 px',
+    r"picture\.html at 390 px: picture wide\.svg is scaled down to \d+ px from its own 800 px,"
+    r" instead of scrolling sideways in its box",
+    r'picture\.html at 390 px: picture wide\.svg: its smallest text, "a picture wider than a phone", is shown'
+    r" [\d.]+ px high, under 11 px",
+    r'listing\.html at 1280 px: search for "header" finds picture\.html, not listing\.html, the page that explains it',
+]
+
+
+def check_fixtures(args, scratch):
+    """Builds the fixtures: the refused builds, the clean site and the faulty one, checking each."""
+    failures = []
+    for name, pages, nav, refusal in REFUSED_BUILDS:
+        root = os.path.join(scratch, re.sub(r"\W+", "-", name))
+        status, output = build_here(write_fixture(root, args.config, pages, nav), os.path.join(root, "built"))
+        if status == 0 or not re.search(refusal, output):
+            failures.append(f"the build of {name} should fail saying /{refusal}/; it ended with status"
+                            f" {status}, saying:\n{output}")
+
+    clean = os.path.join(scratch, "clean")
+    status, output = build_here(write_fixture(clean, args.config, FIXTURE, FIXTURE_NAV), os.path.join(clean, "built"))
+    if status != 0:
+        print(output)
+        print("FAIL: the clean fixture does not build (above)")
+        return 1
+    failures += check_line_targets(os.path.join(clean, "built"))
+    with open(os.path.join(clean, "built", "listing.html"), encoding="utf-8") as page:
+        if "README.md" in page.read():
+            failures.append("listing.html: the link to ../README.md, a file outside the guide, is kept")
+
+    faulty = os.path.join(scratch, "faulty")
+    status, output = build_here(write_fixture(faulty, args.config, FAULTY_PAGES, FIXTURE_NAV, SCALE_DOWN),
+                                os.path.join(faulty, "built"))
+    if status != 0:
+        print(output)
+        print("FAIL: the faulty fixture does not build (above)")
+        return 1
+    with browser(os.path.join(scratch, "browser"), args) as chromium:
+        failures += [f"the clean fixture: {failure}" for failure in
+                     chromium.check(os.path.join(clean, "built"), searches=[("header", "picture.html")])]
+        found = chromium.check(os.path.join(faulty, "built"), searches=[("header", "listing.html")])
+    for expected in FAULT_FAILURES:
+        matching = [failure for failure in found if re.fullmatch(expected, failure)]
+        if not matching:
+            failures.append(f"the faulty fixture: no failure reads /{expected}/")
+        found = [failure for failure in found if failure not in matching]
+    failures += [f"the faulty fixture fails where nothing is wrong: {failure}" for failure in found]
+
+    for failure in failures:
+        print(f"FAIL: {failure}")
+    if failures:
+        return 1
+    print("the site's listings, refusals and browser check hold on the fixtures")
+    return 0
+
+
+def main():
+    """Runs the mode asked for in a scratch folder of its own, whatever TMPDIR says."""
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("mode", choices=("pages", "fixtures"))
+    parser.add_argument("--config", required=True)
+    parser.add_argument("--site-packages", required=True)
+    parser.add_argument("--browser-packages", required=True)
+    parser.add_argument("--screenshots")
+    parser.add_argument("--search", action="append", default=[], metavar="TERM=PAGE")
+    parser.add_argument("--chromium")
+    parser.add_argument("--chromedriver")
+    args = parser.parse_args()
+    require_site_tools(args)
+    if args.mode == "pages" and not args.screenshots:
+        parser.error("pages needs --screenshots")
+    parent = os.environ.get("OBJECTDEMOS_SCRATCH")
+    if not parent:
+        parser.error("OBJECTDEMOS_SCRATCH names no scratch folder")
+    os.makedirs(parent, exist_ok=True)
+    scratch = tempfile.mkdtemp(prefix=f"site-{args.mode}.", dir=parent)
+    try:
+        os.makedirs(os.path.join(scratch, "tmp"))
+        os.environ["TMPDIR"] = tempfile.tempdir = os.path.join(scratch, "tmp")
+        return check_pages(args, scratch) if args.mode == "pages" else check_fixtures(args, scratch)
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
