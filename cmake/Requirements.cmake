@@ -1,6 +1,6 @@
 # What the project's tools need, found once for every folder: the Debian package of each tool, as
 # tools/requirements.txt lists it, and the Python that runs the tools.
-include_guard(GLOBAL)
+include_guard(DIRECTORY)
 
 # Sets OUT to the Debian package that brings FILE, as tools/requirements.txt lists it; a FILE that
 # the list does not name fails the configure, so the list and the build cannot disagree.

@@ -158,26 +158,27 @@ class _ListingFinder(html.parser.HTMLParser):
 
 def on_page_content(content, page, config, files):
     """Names the line targets of each titled listing after its title (shapes-main-cpp-12 for line
-    12 of shapes/main.cpp), whatever the blocks before it, and warns about two listings of one
-    name or a target that another element of the page is named already."""
+    12 of shapes/main.cpp), whatever the blocks before it, and warns about two listings of one file
+    that show the same line, or a target that another element of the page is named already."""
     finder = _ListingFinder()
     finder.feed(content)
     finder.close()
-    slugs = {}
-    for block, title in finder.titles.items():
-        slug = listing_slug(title)
-        if slug in slugs.values():
-            log.warning("%s: two listings are titled %s, and their lines would share the targets %s-N",
-                        page.file.src_uri, title, slug)
-        slugs[block] = slug
+    slugs = {block: listing_slug(title) for block, title in finder.titles.items()}
     targets = set()
+    shown = set()
 
     def rename(match):
         block, line = match.groups()
         if block not in slugs:
             return match.group(0)
-        targets.add(f"{slugs[block]}-{line}")
-        return f"{slugs[block]}-{line}"
+        target = f"{slugs[block]}-{line}"
+        # Each line carries its target twice, on the line and on its number's link.
+        if (target, block) not in shown and target in targets:
+            log.warning("%s: two listings of %s show its line %s, and would share the target %s",
+                        page.file.src_uri, finder.titles[block], line, target)
+        targets.add(target)
+        shown.add((target, block))
+        return target
 
     content = LINE_ANCHOR.sub(rename, content)
     for clash in sorted(targets & finder.ids):

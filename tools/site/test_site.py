@@ -107,9 +107,11 @@ LISTINGS = {
 }
 
 
-def listing(title):
-    """Returns the fenced block of the fixture's listing TITLE, numbered from line 1."""
-    return "\n".join([f'```cpp title="{title}" linenums="1"', *LISTINGS[title], "```"])
+def listing(title, first=1, last=None):
+    """Returns the fenced block of the fixture's listing TITLE, its lines FIRST to LAST (all by
+    default), numbered as the file's."""
+    lines = LISTINGS[title][first - 1:last]
+    return "\n".join([f'```cpp title="{title}" linenums="{first}"', *lines, "```"])
 
 
 # A picture as Graphviz draws one: its size in points, and text of FONT_SIZE points.
@@ -126,7 +128,8 @@ def svg(width_pt, font_size, words):
 FIXTURE = {
     "listing.md": "\n\n".join([
         "# Listings", "```text\na block before the listings\n```", "```sh\nc++ demo/main.cpp\n```",
-        listing("demo/main.cpp"), "The object is made on [line 4](#demo-main-cpp-4).",
+        listing("demo/main.cpp", 1, 3), "Two excerpts of one file keep the file's line numbers.",
+        listing("demo/main.cpp", 4), "The object is made on [line 4](#demo-main-cpp-4).",
         listing("demo/item.h"), "Its size is [line 3](#demo-item-h-3); see the [README](../README.md).",
         "[The picture](picture.md)", ""]),
     "picture.md": "\n\n".join([
@@ -211,9 +214,9 @@ def check_line_targets(site):
 
 # The builds that the site refuses, each with the pages, the nav and what the refusal says.
 REFUSED_BUILDS = [
-    ("two listings of one title",
-     {"listing.md": "# Listings\n\n" + listing("demo/main.cpp") + "\n\n" + listing("demo/main.cpp") + "\n"},
-     ["listing.md"], r"listing\.md: two listings are titled demo/main\.cpp"),
+    ("two listings of one file that both show a line",
+     {"listing.md": "# Listings\n\n" + listing("demo/main.cpp") + "\n\n" + listing("demo/main.cpp", 3) + "\n"},
+     ["listing.md"], r"listing\.md: two listings of demo/main\.cpp show its line 3"),
     ("a line target that a heading has",
      {"listing.md": "# Listings\n\n## demo main cpp 1\n\n" + listing("demo/main.cpp") + "\n"},
      ["listing.md"], r"listing\.md: the line target demo-main-cpp-1 is the id of another element too"),
