@@ -16,6 +16,7 @@
 """
 
 import argparse
+import difflib
 import json
 import os
 import subprocess
@@ -271,7 +272,9 @@ def check_table(presets, path):
     while end < len(held) and held[end].startswith("|"):
         end += 1
     if held[start:end] != want:
-        return [f"{path}'s table of the presets is not what CMakePresets.json gives; it should be:", *want]
+        diff = difflib.unified_diff(held[start:end], want, "the table held", "the table that CMakePresets.json gives",
+                                    lineterm="")
+        return [f"{path}'s table of the presets is not what CMakePresets.json gives:", *diff]
     return []
 
 
@@ -303,7 +306,7 @@ def main():
         failures = check_table(presets, args.file)
         success = f"{args.file} holds the table of the presets"
     for failure in failures:
-        print(failure if failure.startswith("|") else f"FAIL: {failure}")
+        print(failure if failure[:1] in "|+- @" else f"FAIL: {failure}")
     if failures:
         return 1
     print(success)
