@@ -23,15 +23,17 @@ import subprocess
 import sys
 import xml.etree.ElementTree as ElementTree
 
+# Names the kinds of presets that the file holds.
 KINDS = ("configurePresets", "buildPresets", "testPresets", "workflowPresets")
-# The CTest results of a skipped test (SKIP_RETURN_CODE, SKIP_REGULAR_EXPRESSION, a missing
+# Names the CTest results of a skipped test (SKIP_RETURN_CODE, SKIP_REGULAR_EXPRESSION, a missing
 # REQUIRED_FILES) and of a disabled one.
 SKIPPED = ("notrun", "disabled")
+# Names the CTest results of a test that ran to its end.
 RAN = ("run", "fail")
 
 
 class Presets:
-    """The presets of one source tree, each resolved through what it inherits."""
+    """Holds the presets of one source tree and resolves each through what it inherits."""
 
     def __init__(self, source):
         self.source = os.path.abspath(source)
@@ -109,7 +111,7 @@ def read_results(path):
     return results
 
 
-def first_line(text, marker="SKIP"):
+def reason_line(text, marker="SKIP"):
     """Returns the line of text that says why, or its last line, for a report."""
     lines = [line for line in text.splitlines() if line.strip()]
     for line in lines:
@@ -135,10 +137,10 @@ def check_skips(presets, workflow):
                 continue
             reason = expected.get(name)
             if reason is None:
-                failures.append(f"{test}: {name} was skipped, which the preset does not expect: {first_line(output)}")
+                failures.append(f"{test}: {name} was skipped, which the preset does not expect: {reason_line(output)}")
             elif reason not in output:
                 failures.append(f"{test}: {name} was skipped for another reason than the one the preset "
-                                f"expects ({reason}): {first_line(output)}")
+                                f"expects ({reason}): {reason_line(output)}")
     return failures
 
 
@@ -178,7 +180,7 @@ def check_ci(presets, stamp):
                 if status in RAN:
                     ran.add(name)
                 elif status in SKIPPED:
-                    why_not.setdefault(name, []).append(f"skipped in {test}: {first_line(output)}")
+                    why_not.setdefault(name, []).append(f"skipped in {test}: {reason_line(output)}")
                 else:
                     why_not.setdefault(name, []).append(f"left out by {test}'s filter")
     for name in sorted(set(registered) - ran):
@@ -191,11 +193,13 @@ def code(text):
     return "`" + text.replace("|", "\\|") + "`"
 
 
+# Maps a compiler's id to the command that the table names it by.
 COMPILERS = {"GNU": "g++", "Clang": "clang++"}
-# The cache variables that a column of the table shows; the others are shown as they are set.
+# Names the cache variables that a column of the table shows; the others are shown as they are set.
 SHOWN = {"CMAKE_CXX_COMPILER", "CMAKE_CXX_STANDARD", "CMAKE_COMPILE_WARNING_AS_ERROR", "OBJECTDEMOS_SANITIZE",
          "CMAKE_BUILD_TYPE", "CMAKE_DEFAULT_BUILD_TYPE", "CMAKE_EXPORT_COMPILE_COMMANDS", "OBJECTDEMOS_PRESET",
          "OBJECTDEMOS_BUILD_TESTS", "OBJECTDEMOS_BUILD_BENCHMARKS", "OBJECTDEMOS_BUILD_EXPERIMENTS"}
+# Pairs each option that can leave a part out with the part.
 LEFT_OUT = (("OBJECTDEMOS_BUILD_TESTS", "the tests"), ("OBJECTDEMOS_BUILD_BENCHMARKS", "the benchmarks"),
             ("OBJECTDEMOS_BUILD_EXPERIMENTS", "the experiments"))
 
@@ -279,6 +283,7 @@ def check_table(presets, path):
 
 
 def main():
+    """Runs the command that the arguments name, and returns its exit status."""
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--source", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
     commands = parser.add_subparsers(dest="command", required=True)
