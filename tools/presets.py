@@ -161,6 +161,8 @@ def check_ci(presets, stamp):
     registered = {}
     ran = set()
     why_not = {}
+    if not presets.ci_workflows():
+        failures.append("every workflow preset is left out of CI")
     for workflow in presets.ci_workflows():
         configure = presets.steps(workflow, "configure")[0]
         cache = os.path.join(presets.binary_dir(configure), "CMakeCache.txt")

@@ -96,6 +96,7 @@ cases=(
     "an exclusion that matches more than it means|t['b']['filter']['exclude']['name'] = '^only-'|b|check-ci STAMP|the registered test only-b runs in no preset of CI (left out by a's filter; left out by b's filter)"
     "a test that every preset skips|del t['b']['environment']|b|check-ci STAMP|the registered test needs-widget runs in no preset of CI (skipped in a: SKIP: no widget here; skipped in b: SKIP: no widget here)"
     "a workflow left out without a reason|del w['c']['vendor']|-|check-ci STAMP|.ci/run did not run the workflow preset c"
+    "every workflow left out|[x.update(vendor={'objectdemos': {'leftOutOfCI': 'none'}}) for x in w.values()]|-|check-ci STAMP|every workflow preset is left out of CI"
 )
 for case in "${cases[@]}"; do
     IFS='|' read -r what change again check want <<<"$case"
