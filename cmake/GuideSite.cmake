@@ -3,11 +3,6 @@
 # project's Python (Requirements.cmake); where that Python lacks the site's modules, guide-site
 # names their Debian packages and fails.
 
-option(OBJECTDEMOS_BUILD_GUIDE_SITE "Add the guide-site target, which builds the guide as a static site with mkdocs"
-    ${PROJECT_IS_TOP_LEVEL})
-if(NOT OBJECTDEMOS_BUILD_GUIDE_SITE)
-    return()
-endif()
 
 set(OBJECTDEMOS_SITE_CONFIG ${PROJECT_SOURCE_DIR}/tools/site/mkdocs.yml)
 set(OBJECTDEMOS_SITE_DIR ${PROJECT_BINARY_DIR}/site)

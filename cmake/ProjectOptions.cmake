@@ -1,18 +1,5 @@
-# Build options shared by every target: language standard, warnings, warnings as errors, sanitizers.
-
-# Warnings are errors where CMake's own CMAKE_COMPILE_WARNING_AS_ERROR says so, as the presets do,
-# for every target of this project and nothing of a parent's. A cache that still holds the option
-# this project once had for it gets the same, unless CMAKE_COMPILE_WARNING_AS_ERROR is set too.
-if(DEFINED OBJECTDEMOS_WARNINGS_AS_ERRORS)
-    message(DEPRECATION "OBJECTDEMOS_WARNINGS_AS_ERRORS is replaced by CMake's own "
-        "CMAKE_COMPILE_WARNING_AS_ERROR; use -DCMAKE_COMPILE_WARNING_AS_ERROR=${OBJECTDEMOS_WARNINGS_AS_ERRORS}")
-    if(OBJECTDEMOS_WARNINGS_AS_ERRORS AND NOT DEFINED CMAKE_COMPILE_WARNING_AS_ERROR)
-        set(CMAKE_COMPILE_WARNING_AS_ERROR ON)
-    endif()
-endif()
-option(OBJECTDEMOS_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer, no recovery" OFF)
-option(OBJECTDEMOS_FAT_LTO_OBJECTS
-    "Under GCC, give shape-list.o and complex-demo.o this GCC's LTO code beside their machine code" OFF)
+# The targets that carry the project's build options to every target: warnings, the language
+# standard, debug information and sanitizers.
 
 add_library(objectdemos_warnings INTERFACE)
 target_compile_options(objectdemos_warnings INTERFACE

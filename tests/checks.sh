@@ -67,6 +67,17 @@ prlimit() {
     "${OBJECTDEMOS_PRLIMIT:?no prlimit given}" "$@"
 }
 
+# Prints, on one line, the sanitizers whose instrumentation the program given carries, as nm shows
+# the symbols it calls: AddressSanitizer (__asan_*) and UndefinedBehaviorSanitizer
+# (__ubsan_handle_*), in that order; nothing for a program with neither.
+sanitizers_in() {
+    local symbols found=()
+    symbols=$(nm "$1" 2>/dev/null || true)
+    ! grep -qE ' __asan_' <<<"$symbols" || found+=(AddressSanitizer)
+    ! grep -qE ' __ubsan_handle_' <<<"$symbols" || found+=(UndefinedBehaviorSanitizer)
+    echo "${found[*]}"
+}
+
 # Configures a project under the scratch directory with the build's generator and compiler, its
 # programs in BUILD_DIR/bin whatever the configuration: configure_scratch SOURCE_DIR BUILD_DIR [ARGS...]
 configure_scratch() {

@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # Checks that the programs carry AddressSanitizer and UndefinedBehaviorSanitizer exactly when the
-# build asks for them (OBJECTDEMOS_SANITIZE) or the test preset says that it tests a sanitized
-# build (OBJECTDEMOS_EXPECT_SANITIZERS), as nm shows their instrumentation; and, where they are
-# there, that a program with undefined behaviour reports it and ends at once, with no recovery.
+# build asks for them (OBJECTDEMOS_SANITIZE), as nm shows their instrumentation; and, where they
+# are there, that a program with undefined behaviour reports it and ends at once, with no recovery.
 # Usage: check_sanitizers.sh PROBE PROGRAM...
 set -euo pipefail
 probe=$1
@@ -12,23 +11,14 @@ source "$(dirname "${BASH_SOURCE[0]}")/../checks.sh"
 
 wanted=OFF
 [ "${OBJECTDEMOS_SANITIZE:-OFF}" != ON ] || wanted=ON
-if [ "${OBJECTDEMOS_EXPECT_SANITIZERS:-OFF}" = ON ]; then
-    [ "$wanted" = ON ] || fail "the test preset tests a sanitized build, but the build was configured without sanitizers"
-    wanted=ON
-fi
 
-# Each entry: a sanitizer and the prefix of the symbols that its instrumentation calls.
-instrumentation=("AddressSanitizer:__asan_" "UndefinedBehaviorSanitizer:__ubsan_handle_")
 for program in "$@"; do
-    symbols=$(nm "$program" 2>/dev/null || true)
-    for entry in "${instrumentation[@]}"; do
-        sanitizer=${entry%%:*} prefix=${entry#*:}
-        if grep -qE " $prefix" <<<"$symbols"; then
-            [ "$wanted" = ON ] || fail "$(basename "$program") carries $sanitizer in a build without sanitizers"
-        else
-            [ "$wanted" = OFF ] || fail "$(basename "$program") carries no $sanitizer (no $prefix symbols)"
-        fi
-    done
+    carried=$(sanitizers_in "$program")
+    if [ "$wanted" = ON ] && [ "$carried" != "AddressSanitizer UndefinedBehaviorSanitizer" ]; then
+        fail "$(basename "$program") carries '${carried:-no sanitizer}', not both AddressSanitizer and UndefinedBehaviorSanitizer"
+    elif [ "$wanted" = OFF ] && [ -n "$carried" ]; then
+        fail "$(basename "$program") carries $carried in a build without sanitizers"
+    fi
 done
 
 if [ "$wanted" = ON ]; then

@@ -7,16 +7,19 @@
 # - every compile line has the Release flags (where the generator has a build type at all),
 #   strict ISO C++ (-std=c++17, not gnu++17) and no -Werror;
 # - no test is registered and no test tool is looked up;
-# - run-demos runs all four programs, each after its name, and through the emulator that a cross
+# - run-demos runs every program given, each after its name, and through the emulator that a cross
 #   build sets, where one is set;
-# - the Runtime component installs the four programs in the bindir and nothing else; the
+# - the Runtime component installs those programs in the bindir and nothing else; the
 #   Development component the headers, both objects, the CMake package and the pkg-config files,
 #   and no program; a whole install is the two together;
 # - pkg-config, given the Development component alone, reads the project's version and the
 #   absolute include directory as it is.
-# Usage: check_user_build.sh SOURCE_DIR VERSION PKG_CONFIG
+# Usage: check_user_build.sh SOURCE_DIR VERSION PKG_CONFIG PROGRAM...
 set -euo pipefail
 source_dir=$1 version=$2 pkg_config=$3
+shift 3
+demos=("$@")
+[ "${#demos[@]}" -ne 0 ] || { echo "FAIL: no program given"; exit 1; }
 tests=$(dirname "${BASH_SOURCE[0]}")
 # shellcheck source=../checks.sh
 source "$tests/../checks.sh"
@@ -74,17 +77,18 @@ if grep -E '^(GTest_DIR|GTEST_[[:upper:]_]+|OBJECTDEMOS_(STRACE|VALGRIND|PRLIMIT
     fail "with -DBUILD_TESTING=OFF, the configure looked for test tools (above)"
 fi
 
-demos=(shapes-demo counter-demo singleton-demo complex-demo)
 want=
 for demo in "${demos[@]}"; do
-    want+="== $demo"$'\n'"$(<"$tests/../programs/expected/$demo.txt")"$'\n'
+    expected=$tests/../programs/expected/$demo.txt
+    [ -f "$expected" ] || { fail "$demo has no expected output, $expected"; continue; }
+    want+="== $demo"$'\n'"$(<"$expected")"$'\n'
 done
 if ! cmake --build "$build" ${OBJECTDEMOS_CONFIG:+--config "$OBJECTDEMOS_CONFIG"} --target run-demos \
     >"$scratch/run-demos" 2>&1; then
     cat "$scratch/run-demos"
     fail "run-demos failed (above)"
 elif [[ "$(<"$scratch/run-demos")"$'\n' != *"$want"* ]]; then
-    fail "run-demos does not run the four programs, each after its name, in order (< expected, > run-demos):"
+    fail "run-demos does not run the programs, each after its name, in order (< expected, > run-demos):"
     diff <(printf '%s' "$want") "$scratch/run-demos" || true
 fi
 
@@ -113,7 +117,7 @@ runtime=$(<"$scratch/runtime") development=$(<"$scratch/development") everything
 
 want_runtime=$(printf "$bindir/%s\n" "${demos[@]}" | LC_ALL=C sort)
 if [ "$runtime" != "$want_runtime" ]; then
-    fail "the Runtime component is not the four programs in $bindir (< expected, > installed):"
+    fail "the Runtime component is not the programs in $bindir (< expected, > installed):"
     diff <(echo "$want_runtime") <(echo "$runtime") || true
 fi
 want_development=(
@@ -165,6 +169,6 @@ if ! cmake "$build" -DCMAKE_CROSSCOMPILING_EMULATOR="$emulator" >"$scratch/log" 
 fi
 ran=$(cat "$scratch/ran" 2>/dev/null || true)
 [ "$ran" = "$(printf '%s\n' "${demos[@]}")" ] ||
-    fail "$(printf 'the emulator ran, in order:\n%s\nexpected the four demos, in order' "$ran")"
+    fail "$(printf 'the emulator ran, in order:\n%s\nexpected, in order: %s' "$ran" "${demos[*]}")"
 
-finish_checks "a user's build keeps the user's choices, runs the four demos, through an emulator too, and installs each component whole"
+finish_checks "a user's build keeps the user's choices, runs the ${#demos[@]} programs, through an emulator too, and installs each component whole"

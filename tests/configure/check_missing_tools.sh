@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Configures this source tree, tests included, where no tool can be found on PATH or in the system's
+# folders, as on a machine that has only CMake, the build tool and the compiler: the configure must
+# fail and name, each with its Debian package, every tool that a test runs.
+# Usage: check_missing_tools.sh SOURCE_DIR COMPILER_ID
+set -euo pipefail
+source_dir=$1 compiler_id=$2
+# shellcheck source=../checks.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../checks.sh"
+
+# The tools the tests run, as the configure names them; the compiler of the build is found, and
+# the other one's layout and vtables are checked too.
+tools=(GoogleTest readelf strace prlimit pkg-config valgrind python3 objdump gdb dot "binutils' nm" c++filt script)
+if [ "$compiler_id" = GNU ]; then
+    tools+=(clang++)
+else
+    tools+=(g++)
+fi
+
+status=0
+cmake -S "$source_dir" -B "$scratch/build" -G "${OBJECTDEMOS_GENERATOR:?no generator given}" \
+    ${OBJECTDEMOS_MAKE_PROGRAM:+-DCMAKE_MAKE_PROGRAM="$OBJECTDEMOS_MAKE_PROGRAM"} \
+    -DCMAKE_CXX_COMPILER="${OBJECTDEMOS_CXX:?no compiler given}" \
+    -DCMAKE_FIND_USE_SYSTEM_ENVIRONMENT_PATH=OFF -DCMAKE_FIND_USE_CMAKE_SYSTEM_PATH=OFF >"$scratch/log" 2>&1 || status=$?
+[ "$status" -ne 0 ] || fail "the configure found no tool and still succeeded"
+# CMake wraps the error's lines.
+error=$(tr -s ' \n' ' ' <"$scratch/log")
+for tool in "${tools[@]}"; do
+    [[ $error == *"$tool (Debian package "* ]] || fail "the configure does not name the missing $tool with its Debian package"
+done
+[ "$failures" -eq 0 ] || cat "$scratch/log"
+finish_checks "a configure without the tools names each of them, with its Debian package: ${tools[*]}"
