@@ -26,7 +26,10 @@ if(NOT DEFINED Python3_EXECUTABLE AND EXISTS /usr/bin/python3)
     set(Python3_EXECUTABLE /usr/bin/python3 CACHE FILEPATH "The Python that runs the project's tools")
 endif()
 find_package(Python3 COMPONENTS Interpreter)
-set(OBJECTDEMOS_PYTHON3 ${Python3_EXECUTABLE})
+set(OBJECTDEMOS_PYTHON3 "")
+if(Python3_Interpreter_FOUND)
+    set(OBJECTDEMOS_PYTHON3 ${Python3_EXECUTABLE})
+endif()
 
 # Fails the configure unless the project's Python imports every MODULE given, naming each one it
 # lacks with the Debian package that tools/requirements.txt gives for the module's folder in

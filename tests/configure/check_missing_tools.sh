@@ -9,7 +9,8 @@ source_dir=$1 compiler_id=$2
 source "$(dirname "${BASH_SOURCE[0]}")/../checks.sh"
 
 # The tools the tests run, as the configure names them; the compiler of the build is found, and
-# the other one's layout and vtables are checked too.
+# the other one's layout and vtables are checked too. Debian's /usr/bin/python3 is taken by its
+# path, so the Python is named as the user would name a missing one.
 tools=(GoogleTest readelf strace prlimit pkg-config valgrind python3 objdump gdb dot "binutils' nm" c++filt script)
 if [ "$compiler_id" = GNU ]; then
     tools+=(clang++)
@@ -21,6 +22,7 @@ status=0
 cmake -S "$source_dir" -B "$scratch/build" -G "${OBJECTDEMOS_GENERATOR:?no generator given}" \
     ${OBJECTDEMOS_MAKE_PROGRAM:+-DCMAKE_MAKE_PROGRAM="$OBJECTDEMOS_MAKE_PROGRAM"} \
     -DCMAKE_CXX_COMPILER="${OBJECTDEMOS_CXX:?no compiler given}" \
+    -DPython3_EXECUTABLE="$scratch/no-python3" \
     -DCMAKE_FIND_USE_SYSTEM_ENVIRONMENT_PATH=OFF -DCMAKE_FIND_USE_CMAKE_SYSTEM_PATH=OFF >"$scratch/log" 2>&1 || status=$?
 [ "$status" -ne 0 ] || fail "the configure found no tool and still succeeded"
 # CMake wraps the error's lines.
