@@ -1,4 +1,5 @@
-# Installs the package configuration that lets other projects say find_package(ObjectDemos CONFIG).
+# Installs the package configuration that lets other projects say find_package(ObjectDemos CONFIG),
+# and the licence.
 # The files are written into a folder of their own, not the top of the build tree: they describe
 # an install, so a consumer pointed at the build tree (-DObjectDemos_DIR=BUILD_DIR) finds no
 # package there rather than one that names files the build tree does not hold.
@@ -15,3 +16,9 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/package/ObjectDemosConfig
     COMPATIBILITY SameMajorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/package/ObjectDemosConfig.cmake ${PROJECT_BINARY_DIR}/package/ObjectDemosConfigVersion.cmake
     DESTINATION ${OBJECTDEMOS_INSTALL_CMAKEDIR} COMPONENT ObjectDemos_Development)
+
+# The licence goes with each component, where Debian and GNU put a package's copyright:
+# share/doc/objectdemos/LICENSE.
+foreach(_objectdemos_component IN ITEMS ObjectDemos_Runtime ObjectDemos_Development)
+    install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT ${_objectdemos_component})
+endforeach()
