@@ -40,11 +40,17 @@ for header in "${standard_headers[@]}"; do
     standard[$header]=1
 done
 
-rooms=("${!may_use[@]}")
-if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+mapfile -t rooms < <(printf '%s\n' "${!may_use[@]}" | LC_ALL=C sort)
+# A tree inside another one's work tree (a copy in a build folder) is not that tree's: it is read
+# as a tree outside git.
+if [ "$(git rev-parse --show-toplevel 2>/dev/null)" = "$root" ]; then
     mapfile -t files < <(git ls-files --cached --others --exclude-standard -- "${rooms[@]}" | LC_ALL=C sort -u)
 else
     mapfile -t files < <(find "${rooms[@]}" -type f 2>/dev/null | LC_ALL=C sort)
+fi
+if [ "${#files[@]}" -eq 0 ]; then
+    echo "FAIL: $root holds no file of the product folders (${rooms[*]})"
+    exit 1
 fi
 
 # Prints the project file, relative to the top of the tree, that an include of NAME from FILE
@@ -90,7 +96,7 @@ for file in "${files[@]}"; do
 done
 
 if [ "$crossings" -ne 0 ]; then
-    for room in $(printf '%s\n' "${rooms[@]}" | LC_ALL=C sort); do
+    for room in "${rooms[@]}"; do
         echo "  $room/ may use: $room/ ${may_use[$room]:+${may_use[$room]}/ }and the standard library"
     done
     echo "FAIL: $crossings include(s) cross the walls of the product folders"
