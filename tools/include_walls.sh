@@ -8,7 +8,9 @@
 # up: a quoted one beside its file first, then from the top of the source tree, which every target
 # has on its include path; one that names no file of the project must be a standard header.
 # Usage: tools/include_walls.sh [SOURCE_DIR]   (by default the tree that holds this script)
+# git is the one on PATH, or the one that OBJECTDEMOS_GIT names.
 set -euo pipefail
+git=${OBJECTDEMOS_GIT:-git}
 cd "${1:-$(dirname "${BASH_SOURCE[0]}")/..}"
 root=$PWD
 
@@ -43,8 +45,8 @@ done
 mapfile -t rooms < <(printf '%s\n' "${!may_use[@]}" | LC_ALL=C sort)
 # A tree inside another one's work tree (a copy in a build folder) is not that tree's: it is read
 # as a tree outside git.
-if [ "$(git rev-parse --show-toplevel 2>/dev/null)" = "$root" ]; then
-    mapfile -t files < <(git ls-files --cached --others --exclude-standard -- "${rooms[@]}" | LC_ALL=C sort -u)
+if [ "$("$git" rev-parse --show-toplevel 2>/dev/null)" = "$root" ]; then
+    mapfile -t files < <("$git" ls-files --cached --others --exclude-standard -- "${rooms[@]}" | LC_ALL=C sort -u)
 else
     mapfile -t files < <(find "${rooms[@]}" -type f 2>/dev/null | LC_ALL=C sort)
 fi

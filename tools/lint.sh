@@ -13,9 +13,9 @@
 # Usage: tools/lint.sh [--fix] BUILD_DIR
 #   BUILD_DIR  a configured build tree with compile_commands.json, built by clang++
 #   --fix      first lets clang-format rewrite the C++ files that it would change
-# Each tool is the one on PATH, or the one named by OBJECTDEMOS_CLANG_FORMAT, OBJECTDEMOS_CLANG_TIDY,
-# OBJECTDEMOS_RUN_CLANG_TIDY, OBJECTDEMOS_CPPCHECK, OBJECTDEMOS_SHELLCHECK, OBJECTDEMOS_PYFLAKES
-# or OBJECTDEMOS_CODESPELL.
+# Each tool is the one on PATH, or the one named by OBJECTDEMOS_GIT, OBJECTDEMOS_CLANG_FORMAT,
+# OBJECTDEMOS_CLANG_TIDY, OBJECTDEMOS_RUN_CLANG_TIDY, OBJECTDEMOS_CPPCHECK, OBJECTDEMOS_SHELLCHECK,
+# OBJECTDEMOS_PYFLAKES or OBJECTDEMOS_CODESPELL.
 set -euo pipefail
 fix=
 if [ "${1:-}" = --fix ]; then
@@ -27,6 +27,7 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 root=$PWD
 
 # The tools, and the Debian package of each that is missing, as tools/requirements.txt names it.
+git=${OBJECTDEMOS_GIT:-git}
 clang_format=${OBJECTDEMOS_CLANG_FORMAT:-clang-format}
 clang_tidy=${OBJECTDEMOS_CLANG_TIDY:-clang-tidy}
 run_clang_tidy=${OBJECTDEMOS_RUN_CLANG_TIDY:-run-clang-tidy}
@@ -35,7 +36,7 @@ shellcheck=${OBJECTDEMOS_SHELLCHECK:-shellcheck}
 pyflakes=${OBJECTDEMOS_PYFLAKES:-pyflakes3}
 codespell=${OBJECTDEMOS_CODESPELL:-codespell}
 missing=()
-for tool in git "$clang_format" "$clang_tidy" "$run_clang_tidy" "$cppcheck" "$shellcheck" "$pyflakes" "$codespell"; do
+for tool in "$git" "$clang_format" "$clang_tidy" "$run_clang_tidy" "$cppcheck" "$shellcheck" "$pyflakes" "$codespell"; do
     if ! command -v "$tool" >/dev/null 2>&1; then
         package=$(sed -n "s/^$(basename "$tool"):\(.*\)/\1/p" tools/requirements.txt)
         missing+=("$tool (Debian package ${package:-unknown})")
@@ -53,14 +54,14 @@ if [ ! -f "$database" ]; then
 fi
 
 # The files, from the top of the work tree: a lint run anywhere below it would see none.
-if [ "$(git rev-parse --show-toplevel 2>/dev/null)" != "$root" ]; then
+if [ "$("$git" rev-parse --show-toplevel 2>/dev/null)" != "$root" ]; then
     echo "FAIL: $root is not the top of a git work tree, whose files the static checks read"
     exit 1
 fi
 files=()
 while IFS= read -r -d '' file; do
     [ -f "$file" ] && files+=("$file")
-done < <(git ls-files -z --cached --others --exclude-standard | LC_ALL=C sort -zu)
+done < <("$git" ls-files -z --cached --others --exclude-standard | LC_ALL=C sort -zu)
 sources=() units=() scripts=() pythons=() folders=()
 for file in "${files[@]}"; do
     case $file in
@@ -111,11 +112,12 @@ escaped_root=$(regex_escape <<<"$root")
 header_filter="^$escaped_root/([^/]+\$|($(printf '%s\n' "${folders[@]}" | regex_escape | paste -sd '|'))/)"
 if [ "${#patterns[@]}" -ne 0 ]; then
     # It prints each command line it runs, and clang-tidy counts the warnings it suppressed in
-    # system headers on stderr; only findings matter.
+    # system headers on stderr; only findings matter. run-clang-tidy always asks for colours, which
+    # a log does not show.
     "$run_clang_tidy" -clang-tidy-binary "$(command -v "$clang_tidy")" -p "$build" -quiet -j "$jobs" \
         -header-filter "$header_filter" "${patterns[@]}" \
-        2> >(grep -vE '^[0-9]+ warnings? generated\.$' >&2) | { grep -vE '^([^ ]*/)?clang-tidy(-[0-9]+)? ' || true; } ||
-        failed+=(clang-tidy)
+        2> >(grep -vE '^[0-9]+ warnings? generated\.$' >&2) | sed -E $'s/\x1b\\[[0-9;]*m//g' |
+        { grep -vE '^([^ ]*/)?clang-tidy(-[0-9]+)? ' || true; } || failed+=(clang-tidy)
 fi
 
 echo "--- cppcheck"
@@ -124,7 +126,7 @@ echo "--- cppcheck"
     --library=googletest --library=tools/cppcheck-typed-tests.cfg -q -j "$jobs" || failed+=(cppcheck)
 
 echo "--- include walls"
-tools/include_walls.sh "$root" || failed+=("include walls")
+OBJECTDEMOS_GIT=$git tools/include_walls.sh "$root" || failed+=("include walls")
 
 echo "--- shellcheck"
 # .shellcheckrc lets it follow the scripts' sourced helpers.
