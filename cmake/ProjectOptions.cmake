@@ -1,4 +1,5 @@
-# Build options shared by every target: language standard, warnings, warnings as errors, sanitizers.
+# Build options shared by every target: language standard, warnings, warnings as errors, sanitizers,
+# coverage counters.
 
 # Warnings are errors where CMake's own CMAKE_COMPILE_WARNING_AS_ERROR says so, as the presets do,
 # for every target of this project and nothing of a parent's. A cache that still holds the option
@@ -11,6 +12,7 @@ if(DEFINED OBJECTDEMOS_WARNINGS_AS_ERRORS)
     endif()
 endif()
 option(OBJECTDEMOS_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer, no recovery" OFF)
+option(OBJECTDEMOS_COVERAGE "Build with g++'s coverage counters, and add the coverage target that reports them" OFF)
 option(OBJECTDEMOS_FAT_LTO_OBJECTS
     "Under GCC, give shape-list.o and complex-demo.o this GCC's LTO code beside their machine code" OFF)
 
@@ -32,6 +34,10 @@ if(OBJECTDEMOS_SANITIZE)
     set(OBJECTDEMOS_SANITIZE_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
     target_compile_options(objectdemos_options INTERFACE ${OBJECTDEMOS_SANITIZE_FLAGS})
     target_link_options(objectdemos_options INTERFACE ${OBJECTDEMOS_SANITIZE_FLAGS})
+endif()
+if(OBJECTDEMOS_COVERAGE)
+    target_compile_options(objectdemos_options INTERFACE --coverage)
+    target_link_options(objectdemos_options INTERFACE --coverage)
 endif()
 
 # Gives a target the project's warnings, sanitizer and debug-information settings.
