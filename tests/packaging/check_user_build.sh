@@ -7,7 +7,7 @@
 #   strict ISO C++ (-std=c++17, not gnu++17) and no -Werror;
 # - no test is registered and no test tool is looked up;
 # - run-demos runs all four programs, each after its name, and through the emulator that a cross
-#   build sets, where one is set;
+#   build sets, where one is set, and shows no command line;
 # - the Runtime component installs the four programs in the bindir and the licence in
 #   share/doc/objectdemos, and nothing else; the Development component the headers, both objects,
 #   the CMake package, the pkg-config files and the licence, and no program; a whole install is the
@@ -82,6 +82,8 @@ if ! cmake --build "$build" ${OBJECTDEMOS_CONFIG:+--config "$OBJECTDEMOS_CONFIG"
 elif [[ "$(<"$scratch/run-demos")"$'\n' != *"$want"* ]]; then
     fail "run-demos does not run the four programs, each after its name, in order (< expected, > run-demos):"
     diff <(printf '%s' "$want") "$scratch/run-demos" || true
+elif grep -E -- '-E echo|&&' "$scratch/run-demos"; then
+    fail "run-demos shows its command line (above), not only the programs' names and output"
 fi
 
 # Prints the files of the last install, the prefix's as they lie under it and the headers under
