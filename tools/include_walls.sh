@@ -12,7 +12,8 @@
 set -euo pipefail
 git=${OBJECTDEMOS_GIT:-git}
 cd "${1:-$(dirname "${BASH_SOURCE[0]}")/..}"
-root=$PWD
+# The path with every link resolved, as git and realpath give it.
+root=$(pwd -P)
 
 # The rooms: each product folder and the other folders of the project whose headers it may use.
 # The shape classes and the list share shapes/; complex/'s sample is inside complex/.

@@ -54,7 +54,7 @@ if [ ! -f "$database" ]; then
 fi
 
 # The files, from the top of the work tree: a lint run anywhere below it would see none.
-if [ "$("$git" rev-parse --show-toplevel 2>/dev/null)" != "$root" ]; then
+if [ "$("$git" rev-parse --show-toplevel 2>/dev/null)" != "$(pwd -P)" ]; then
     echo "FAIL: $root is not the top of a git work tree, whose files the static checks read"
     exit 1
 fi
