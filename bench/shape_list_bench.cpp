@@ -1,10 +1,13 @@
-// ListShapes beside std::forward_list<Shape*>: walking a long list the way shapes-demo walks
-// its list, and adding shapes to a new list.
-#include "shapes/circle.h"
+// ListShapes beside std::forward_list<Shape*> and the out-of-line floor (FloorList): walking a long
+// list the way shapes-demo walks its list, a virtual call on each shape, and adding shapes to a new
+// list.
+#include "bench/floor_list.h"
+#include "bench/tally_shape.h"
 #include <shapes/listshapes.h>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <forward_list>
@@ -21,16 +24,37 @@ constexpr benchmark::IterationCount addIterations = 2'000;
 
 // Returns the shapes that every benchmark stores, allocated as shapes-demo allocates its own
 // and, like them, never released.
-const std::vector<Shape*>& shapes() {
-    static const std::vector<Shape*> all = [] {
-        std::vector<Shape*> made;
+const std::vector<TallyShape*>& shapes() {
+    static const std::vector<TallyShape*> all = [] {
+        std::vector<TallyShape*> made;
         made.reserve(walkLength);
         for (std::size_t i = 0; i < walkLength; ++i) {
-            made.push_back(new Circle(0, 0, static_cast<std::int32_t>(i)));
+            made.push_back(new TallyShape);
         }
         return made;
     }();
     return all;
+}
+
+// Walks the list as shapes-demo does, from begin to a fresh end at each step, drawing each shape
+// through Shape, then checks that every shape was drawn once a pass.
+template <class List> void walk(benchmark::State& state, List& list) {
+    for (TallyShape* shape : shapes()) {
+        shape->reset();
+    }
+    for (auto _ : state) {
+        // NOLINTNEXTLINE(modernize-loop-convert): the walk of shapes-demo, step by step
+        for (auto it = list.begin(); it != list.end(); ++it) {
+            (*it)->draw();
+        }
+    }
+    const bool eachOncePerPass = std::all_of(shapes().begin(), shapes().end(), [&](const TallyShape* shape) {
+        return shape->draws() == state.iterations();
+    });
+    if (!eachOncePerPass) {
+        state.SkipWithError("a walk missed a shape or drew one twice");
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(walkLength));
 }
 
 void walkListShapes(benchmark::State& state) {
@@ -38,14 +62,7 @@ void walkListShapes(benchmark::State& state) {
     for (Shape* shape : shapes()) {
         list.addShape(shape);
     }
-    for (auto _ : state) {
-        // NOLINTNEXTLINE(modernize-loop-convert): the walk of shapes-demo, step by step
-        for (ListShapes::Iterator it = list.begin(); it != list.end(); ++it) {
-            Shape* shape = *it;
-            benchmark::DoNotOptimize(shape);
-        }
-    }
-    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(walkLength));
+    walk(state, list);
 }
 
 void walkForwardList(benchmark::State& state) {
@@ -53,18 +70,19 @@ void walkForwardList(benchmark::State& state) {
     for (Shape* shape : shapes()) {
         list.push_front(shape); // cppcheck-suppress useStlAlgorithm ; built as the ListShapes list is
     }
-    for (auto _ : state) {
-        // NOLINTNEXTLINE(modernize-loop-convert): the same steps as the ListShapes walk
-        for (auto it = list.begin(); it != list.end(); ++it) {
-            Shape* shape = *it;
-            benchmark::DoNotOptimize(shape);
-        }
+    walk(state, list);
+}
+
+void walkOutOfLineFloor(benchmark::State& state) {
+    FloorList list;
+    for (Shape* shape : shapes()) {
+        list.add(shape);
     }
-    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(walkLength));
+    walk(state, list);
 }
 
 void addListShapes(benchmark::State& state) {
-    const std::vector<Shape*>& all = shapes();
+    const std::vector<TallyShape*>& all = shapes();
     for (auto _ : state) {
         ListShapes list;
         for (std::size_t i = 0; i < addCount; ++i) {
@@ -81,7 +99,7 @@ void addListShapes(benchmark::State& state) {
 // next one reuses its memory.
 void addForwardList(benchmark::State& state, bool keepNodes) {
     static std::vector<std::forward_list<Shape*>> kept;
-    const std::vector<Shape*>& all = shapes();
+    const std::vector<TallyShape*>& all = shapes();
     for (auto _ : state) {
         std::forward_list<Shape*> list;
         for (std::size_t i = 0; i < addCount; ++i) {
@@ -97,13 +115,13 @@ void addForwardList(benchmark::State& state, bool keepNodes) {
 
 } // namespace
 
-BENCHMARK(walkListShapes)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(walkForwardList)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(addListShapes)->Iterations(addIterations)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK_CAPTURE(addForwardList, kept, true)->Iterations(addIterations)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK_CAPTURE(addForwardList, released, false)
-    ->Iterations(addIterations)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
+// The walks repeat as often as --benchmark_repetitions says (run-bench gives it); the adds five
+// times, since every repetition keeps its nodes.
+BENCHMARK(walkListShapes);
+BENCHMARK(walkForwardList);
+BENCHMARK(walkOutOfLineFloor);
+BENCHMARK(addListShapes)->Iterations(addIterations)->Repetitions(5);
+BENCHMARK_CAPTURE(addForwardList, kept, true)->Iterations(addIterations)->Repetitions(5);
+BENCHMARK_CAPTURE(addForwardList, released, false)->Iterations(addIterations)->Repetitions(5);
 
 BENCHMARK_MAIN();

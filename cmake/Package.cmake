@@ -1,4 +1,5 @@
-# Installs the package configuration that lets other projects say find_package(ObjectDemos CONFIG).
+# Installs the package configuration that lets other projects say find_package(ObjectDemos CONFIG),
+# and the licence.
 # The files are written into a folder of their own, not the top of the build tree: they describe
 # an install, so a consumer pointed at the build tree (-DObjectDemos_DIR=BUILD_DIR) finds no
 # package there rather than one that names files the build tree does not hold.
@@ -16,3 +17,10 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/package/ObjectDemosConfig
 install(FILES ${PROJECT_BINARY_DIR}/package/ObjectDemosConfig.cmake ${PROJECT_BINARY_DIR}/package/ObjectDemosConfigVersion.cmake
     DESTINATION ${OBJECTDEMOS_INSTALL_CMAKEDIR}
     COMPONENT ObjectDemos_Development ${OBJECTDEMOS_INSTALL_EXCLUDE})
+
+# The licence goes with each component, where Debian and GNU put a package's copyright:
+# share/doc/objectdemos/LICENSE.
+foreach(_objectdemos_component IN ITEMS ObjectDemos_Runtime ObjectDemos_Development)
+    install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR}
+        COMPONENT ${_objectdemos_component} ${OBJECTDEMOS_INSTALL_EXCLUDE})
+endforeach()

@@ -1,5 +1,5 @@
 # The targets that carry the project's build options to every target: warnings, the language
-# standard, debug information and sanitizers.
+# standard, debug information, sanitizers and coverage counters.
 
 add_library(objectdemos_warnings INTERFACE)
 target_compile_options(objectdemos_warnings INTERFACE
@@ -19,6 +19,10 @@ if(OBJECTDEMOS_SANITIZE)
     set(OBJECTDEMOS_SANITIZE_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
     target_compile_options(objectdemos_options INTERFACE ${OBJECTDEMOS_SANITIZE_FLAGS})
     target_link_options(objectdemos_options INTERFACE ${OBJECTDEMOS_SANITIZE_FLAGS})
+endif()
+if(OBJECTDEMOS_COVERAGE)
+    target_compile_options(objectdemos_options INTERFACE --coverage)
+    target_link_options(objectdemos_options INTERFACE --coverage)
 endif()
 
 # Gives a target the project's warnings, sanitizer and debug-information settings.

@@ -10,4 +10,7 @@ foreach(demo IN LISTS OBJECTDEMOS_PROGRAMS)
         COMMAND ${CMAKE_COMMAND} -E echo "== ${demo}"
         COMMAND ${_objectdemos_emulator} $<TARGET_FILE:${demo}>)
 endforeach()
-add_custom_target(run-demos ${_objectdemos_run_commands} USES_TERMINAL VERBATIM)
+# The comment is what the build tool shows of it, in place of the long command line.
+list(JOIN OBJECTDEMOS_PROGRAMS ", " _objectdemos_program_names)
+add_custom_target(run-demos ${_objectdemos_run_commands}
+    COMMENT "Running the demo programs: ${_objectdemos_program_names}" USES_TERMINAL VERBATIM)

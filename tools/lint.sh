@@ -1,48 +1,145 @@
 #!/usr/bin/env bash
-# Static checks: clang-format (no change needed), clang-tidy and cppcheck over every C++ source;
-# every shell script through shellcheck; the Python of tools/, experiments/ and tests/ through pyflakes.
-# Usage: tools/lint.sh BUILD_DIR   (a configured build tree with compile_commands.json, built by clang++)
+# Static checks over the project's files: those that git tracks, and the new ones that it does not
+# ignore, so that work not yet added is checked too.
+# - clang-format: no C++ file needs a change;
+# - clang-tidy: every C++ source, with the compile commands of the clang++ build given, and the
+#   headers of every folder of the project (no build folder, which git ignores);
+# - cppcheck: every source of that build;
+# - include walls: the product folders include only what they may use (tools/include_walls.sh);
+# - shellcheck: every shell script, those named *.sh and those whose first line runs a shell;
+# - pyflakes: every Python file;
+# - codespell: every file, with the settings of .codespellrc.
+# Every check runs; the last line names those that found something, and the status is then 1.
+# Usage: tools/lint.sh [--fix] BUILD_DIR
+#   BUILD_DIR  a configured build tree with compile_commands.json, built by clang++
+#   --fix      first lets clang-format rewrite the C++ files that it would change
+# Each tool is the one on PATH, or the one named by OBJECTDEMOS_GIT, OBJECTDEMOS_CLANG_FORMAT,
+# OBJECTDEMOS_CLANG_TIDY, OBJECTDEMOS_RUN_CLANG_TIDY, OBJECTDEMOS_CPPCHECK, OBJECTDEMOS_SHELLCHECK,
+# OBJECTDEMOS_PYFLAKES or OBJECTDEMOS_CODESPELL.
 set -euo pipefail
+fix=
+if [ "${1:-}" = --fix ]; then
+    fix=yes
+    shift
+fi
+build=$(realpath -m "${1:?usage: tools/lint.sh [--fix] BUILD_DIR}")
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
-build=${1:?usage: tools/lint.sh BUILD_DIR}
-mapfile -t sources < <(git ls-files '*.cpp' '*.h')
-mapfile -t units < <(git ls-files '*.cpp')
-# Every shell script: those named *.sh and those without the suffix whose first line runs a shell.
-mapfile -t scripts < <({
-    git ls-files '*.sh'
-    git ls-files -z | xargs -0 awk 'FNR == 1 && /^#!.*[\/ ](ba)?sh$/ { print FILENAME } { nextfile }'
-} | LC_ALL=C sort -u)
-mapfile -t pythons < <(git ls-files 'tools/*.py' 'experiments/*.py' 'tests/*.py')
+root=$PWD
+
+# The tools, and the Debian package of each that is missing, as tools/requirements.txt names it.
+git=${OBJECTDEMOS_GIT:-git}
+clang_format=${OBJECTDEMOS_CLANG_FORMAT:-clang-format}
+clang_tidy=${OBJECTDEMOS_CLANG_TIDY:-clang-tidy}
+run_clang_tidy=${OBJECTDEMOS_RUN_CLANG_TIDY:-run-clang-tidy}
+cppcheck=${OBJECTDEMOS_CPPCHECK:-cppcheck}
+shellcheck=${OBJECTDEMOS_SHELLCHECK:-shellcheck}
+pyflakes=${OBJECTDEMOS_PYFLAKES:-pyflakes3}
+codespell=${OBJECTDEMOS_CODESPELL:-codespell}
+missing=()
+for tool in "$git" "$clang_format" "$clang_tidy" "$run_clang_tidy" "$cppcheck" "$shellcheck" "$pyflakes" "$codespell"; do
+    if ! command -v "$tool" >/dev/null 2>&1; then
+        package=$(sed -n "s/^$(basename "$tool"):\(.*\)/\1/p" tools/requirements.txt)
+        missing+=("$tool (Debian package ${package:-unknown})")
+    fi
+done
+if [ "${#missing[@]}" -ne 0 ]; then
+    echo "FAIL: the static checks need tools that are missing here: $(printf '%s, ' "${missing[@]}" | sed 's/, $//')"
+    exit 1
+fi
+
+database=$build/compile_commands.json
+if [ ! -f "$database" ]; then
+    echo "FAIL: $database is missing: configure a build tree with clang++ and give it"
+    exit 1
+fi
+
+# The files, from the top of the work tree: a lint run anywhere below it would see none.
+if [ "$("$git" rev-parse --show-toplevel 2>/dev/null)" != "$(pwd -P)" ]; then
+    echo "FAIL: $root is not the top of a git work tree, whose files the static checks read"
+    exit 1
+fi
+files=()
+while IFS= read -r -d '' file; do
+    [ -f "$file" ] && files+=("$file")
+done < <("$git" ls-files -z --cached --others --exclude-standard | LC_ALL=C sort -zu)
+sources=() units=() scripts=() pythons=() folders=()
+for file in "${files[@]}"; do
+    case $file in
+        *.cpp) sources+=("$file") units+=("$file") ;;
+        *.h) sources+=("$file") ;;
+        *.sh) scripts+=("$file") ;;
+        *.py) pythons+=("$file") ;;
+        *)
+            first=
+            IFS= read -r first <"$file" || true
+            [[ ! $first =~ ^#!.*[/\ ](ba)?sh$ ]] || scripts+=("$file")
+            ;;
+    esac
+    [[ $file != */* ]] || folders+=("${file%%/*}")
+done
+mapfile -t folders < <(printf '%s\n' "${folders[@]}" | LC_ALL=C sort -u)
 jobs=$(nproc)
+failed=()
+
+# Prints its input, every character that a regular expression gives a meaning escaped.
+regex_escape() {
+    sed 's/[][\.*^$+?(){}|]/\\&/g'
+}
+
+if [ -n "$fix" ]; then
+    echo "--- clang-format --fix"
+    [ "${#sources[@]}" -eq 0 ] || "$clang_format" -i "${sources[@]}"
+fi
 
 echo "--- clang-format"
-clang-format --dry-run --Werror "${sources[@]}"
+[ "${#sources[@]}" -eq 0 ] || "$clang_format" --dry-run --Werror "${sources[@]}" || failed+=(clang-format)
 
 echo "--- clang-tidy"
 # run-clang-tidy checks the files of the compilation database that it is given as regular
-# expressions: the committed sources, each of which the build must compile, so that none is left
-# out unseen; the sources that the build generates are not the project's to check.
-database=$build/compile_commands.json
+# expressions: the project's sources, each of which the build must compile, so that none is left
+# out unseen; the sources that the build generates are not the project's to check. Its headers are
+# those of the project's own folders, found anew on each run, below the top of the tree: a build
+# folder is ignored by git, so no header that a build writes is checked.
 patterns=()
 for unit in "${units[@]}"; do
-    grep -qF "\"file\": \"$PWD/$unit\"" "$database" ||
-        { echo "FAIL: $database has no compile command for $unit"; exit 1; }
-    patterns+=("^$(sed 's/[][\.*^$+?(){}|]/\\&/g' <<<"$PWD/$unit")\$")
+    if ! grep -qF "\"file\": \"$root/$unit\"" "$database" 2>/dev/null; then
+        echo "$database has no compile command for $unit"
+        failed+=("clang-tidy (a source outside the build)")
+    fi
+    patterns+=("^$(regex_escape <<<"$root/$unit")\$")
 done
-# It prints each command line it runs, and clang-tidy counts the warnings it suppressed in
-# system headers on stderr; only findings matter.
-run-clang-tidy -p "$build" -quiet -j "$jobs" "${patterns[@]}" \
-    2> >(grep -vE '^[0-9]+ warnings? generated\.$' >&2) | { grep -vE '^clang-tidy(-[0-9]+)? ' || true; }
+escaped_root=$(regex_escape <<<"$root")
+header_filter="^$escaped_root/([^/]+\$|($(printf '%s\n' "${folders[@]}" | regex_escape | paste -sd '|'))/)"
+if [ "${#patterns[@]}" -ne 0 ]; then
+    # It prints each command line it runs, and clang-tidy counts the warnings it suppressed in
+    # system headers on stderr; only findings matter. run-clang-tidy always asks for colours, which
+    # a log does not show.
+    "$run_clang_tidy" -clang-tidy-binary "$(command -v "$clang_tidy")" -p "$build" -quiet -j "$jobs" \
+        -header-filter "$header_filter" "${patterns[@]}" \
+        2> >(grep -vE '^[0-9]+ warnings? generated\.$' >&2) | sed -E $'s/\x1b\\[[0-9;]*m//g' |
+        { grep -vE '^([^ ]*/)?clang-tidy(-[0-9]+)? ' || true; } || failed+=(clang-tidy)
+fi
 
 echo "--- cppcheck"
-cppcheck --project="$database" --enable=warning,style,performance,portability \
+"$cppcheck" --project="$database" --enable=warning,style,performance,portability \
     --inline-suppr --error-exitcode=1 --suppress=missingIncludeSystem \
-    --library=googletest --library=tools/cppcheck-typed-tests.cfg -q -j "$jobs"
+    --library=googletest --library=tools/cppcheck-typed-tests.cfg -q -j "$jobs" || failed+=(cppcheck)
+
+echo "--- include walls"
+OBJECTDEMOS_GIT=$git tools/include_walls.sh "$root" || failed+=("include walls")
 
 echo "--- shellcheck"
 # .shellcheckrc lets it follow the scripts' sourced helpers.
-shellcheck --severity=warning --external-sources "${scripts[@]}"
+[ "${#scripts[@]}" -eq 0 ] || "$shellcheck" --severity=warning --external-sources "${scripts[@]}" || failed+=(shellcheck)
 
 echo "--- pyflakes"
-pyflakes3 "${pythons[@]}"
+[ "${#pythons[@]}" -eq 0 ] || "$pyflakes" "${pythons[@]}" || failed+=(pyflakes)
+
+echo "--- codespell"
+"$codespell" "${files[@]}" || failed+=(codespell)
+
+if [ "${#failed[@]}" -ne 0 ]; then
+    echo "FAIL: static checks found problems: $(printf '%s\n' "${failed[@]}" | uniq | paste -sd ',' | sed 's/,/, /g')"
+    exit 1
+fi
 echo "static checks passed"

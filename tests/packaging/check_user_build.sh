@@ -8,10 +8,11 @@
 #   strict ISO C++ (-std=c++17, not gnu++17) and no -Werror;
 # - no test is registered and no test tool is looked up;
 # - run-demos runs every program given, each after its name, and through the emulator that a cross
-#   build sets, where one is set;
-# - the Runtime component installs those programs in the bindir and nothing else; the
-#   Development component the headers, both objects, the CMake package and the pkg-config files,
-#   and no program; a whole install is the two together;
+#   build sets, where one is set, and shows no command line;
+# - the Runtime component installs those programs in the bindir and the licence in
+#   share/doc/objectdemos, and nothing else; the Development component the headers, both objects,
+#   the CMake package, the pkg-config files and the licence, and no program; a whole install is the
+#   two together;
 # - pkg-config, given the Development component alone, reads the project's version and the
 #   absolute include directory as it is.
 # Usage: check_user_build.sh SOURCE_DIR VERSION PKG_CONFIG PROGRAM...
@@ -90,6 +91,8 @@ if ! cmake --build "$build" ${OBJECTDEMOS_CONFIG:+--config "$OBJECTDEMOS_CONFIG"
 elif [[ "$(<"$scratch/run-demos")"$'\n' != *"$want"* ]]; then
     fail "run-demos does not run the programs, each after its name, in order (< expected, > run-demos):"
     diff <(printf '%s' "$want") "$scratch/run-demos" || true
+elif grep -E -- '-E echo|&&' "$scratch/run-demos"; then
+    fail "run-demos shows its command line (above), not only the programs' names and output"
 fi
 
 # Prints the files of the last install, the prefix's as they lie under it and the headers under
@@ -110,14 +113,16 @@ install_component() {
     installed_files >"$list"
 }
 bindir=$(cached CMAKE_INSTALL_BINDIR) libdir_name=$(cached CMAKE_INSTALL_LIBDIR)
+licence=$(cached CMAKE_INSTALL_DATAROOTDIR)/doc/objectdemos/LICENSE
 install_component "$scratch/runtime" ObjectDemos_Runtime
 install_component "$scratch/development" ObjectDemos_Development
 install_component "$scratch/everything"
 runtime=$(<"$scratch/runtime") development=$(<"$scratch/development") everything=$(<"$scratch/everything")
+cmp -s "$source_dir/LICENSE" "$scratch/prefix/$licence" || fail "the installed $licence is not the source tree's LICENSE"
 
-want_runtime=$(printf "$bindir/%s\n" "${demos[@]}" | LC_ALL=C sort)
+want_runtime=$({ printf "$bindir/%s\n" "${demos[@]}"; echo "$licence"; } | LC_ALL=C sort)
 if [ "$runtime" != "$want_runtime" ]; then
-    fail "the Runtime component is not the programs in $bindir (< expected, > installed):"
+    fail "the Runtime component is not the programs in $bindir and the licence (< expected, > installed):"
     diff <(echo "$want_runtime") <(echo "$runtime") || true
 fi
 want_development=(
@@ -126,6 +131,7 @@ want_development=(
     "$libdir_name/cmake/ObjectDemos/ObjectDemosConfig.cmake"
     "$libdir_name/cmake/ObjectDemos/ObjectDemosConfigVersion.cmake"
     "$libdir_name/pkgconfig/objectdemos-shape-list.pc" "$libdir_name/pkgconfig/objectdemos-complex-demo.pc"
+    "$licence"
 )
 for file in "${want_development[@]}"; do
     grep -qxF "$file" <<<"$development" || fail "the Development component lacks $file"
@@ -133,9 +139,10 @@ done
 for demo in "${demos[@]}"; do
     ! grep -E "(^|/)$demo\$" <<<"$development" || fail "the Development component holds the program $demo (above)"
 done
-if [ "$everything" != "$(printf '%s\n%s\n' "$runtime" "$development" | LC_ALL=C sort)" ]; then
+# The licence is in both components, and once in the whole install.
+if [ "$everything" != "$(printf '%s\n%s\n' "$runtime" "$development" | LC_ALL=C sort -u)" ]; then
     fail "a whole install is not the Runtime and the Development components together (< components, > whole):"
-    diff <(printf '%s\n%s\n' "$runtime" "$development" | LC_ALL=C sort) <(echo "$everything") || true
+    diff <(printf '%s\n%s\n' "$runtime" "$development" | LC_ALL=C sort -u) <(echo "$everything") || true
 fi
 
 # pkg-config as a user runs it, on the Development component's files alone.

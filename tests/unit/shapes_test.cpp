@@ -95,13 +95,16 @@ protected:
     Shape& shape = object;
 };
 
-// Names each typed test after its shape class.
-struct ShapeClassName {
-    template <class T> static std::string GetName(int /*index*/) { return Sample<T>::name; }
+// Numbers each typed test by its class's place in the list, as GoogleTest does by default, so that
+// gtest_discover_tests names it after the class, ShapeReportTest.MoveByZeroStillWritesTheMoveReport<Circle>;
+// it cannot read a suite named after the class. Given because clang's -Wpedantic wants the
+// macro's third argument.
+struct ShapeClassIndex {
+    template <class T> static std::string GetName(int index) { return std::to_string(index); }
 };
 
 using ShapeClasses = testing::Types<Circle, Triangle, Rect>;
-TYPED_TEST_SUITE(ShapeReportTest, ShapeClasses, ShapeClassName);
+TYPED_TEST_SUITE(ShapeReportTest, ShapeClasses, ShapeClassIndex);
 
 TYPED_TEST(ShapeReportTest, DrawThroughBaseWritesOwnReportWithEveryLineFlushed) {
     EXPECT_EQ(captured([&] { this->shape.draw(); }), sampleReport<TypeParam>("draw", 1));

@@ -1,0 +1,204 @@
+#!/usr/bin/env bash
+# Checks that tools/lint.sh and the pre-commit hooks fail on the faults they are there to catch, on
+# a scratch git tree of their own: the lint's scripts and settings, and a few small files with a
+# compilation database that names every source, as a build's would.
+# - With a fault of each kind at once, the lint fails, and each check names its fault: clang-format
+#   a misformatted file and an unformatted new one not yet added to git, clang-tidy `return 0;` for
+#   a pointer in a header of a new folder, cppcheck an index past an array's end, the include walls
+#   a header of support/ in shapes/main.cpp, shellcheck a finding in a bash script without .sh,
+#   pyflakes an unused import, codespell a misspelling; pre-commit fails on the misformatted file.
+# - With only the formatting faults, and a header of a build folder (ignored by git) whose
+#   `return 0;` for a pointer is no project file's, `tools/lint.sh --fix` mends the formatting and
+#   passes, and so does pre-commit.
+# Usage: check_lint.sh SOURCE_DIR
+set -euo pipefail
+source_dir=$1
+# shellcheck source=../checks.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../checks.sh"
+git=${OBJECTDEMOS_GIT:?no git given}
+pre_commit=${OBJECTDEMOS_PRE_COMMIT:?no pre-commit given}
+export PRE_COMMIT_HOME=$scratch/pre-commit
+
+tree=$scratch/tree
+mkdir -p "$tree/tools" "$tree/common" "$tree/shapes" "$tree/support" "$tree/build/gen/shapes"
+for file in tools/lint.sh tools/include_walls.sh tools/requirements.txt tools/cppcheck-typed-tests.cfg \
+    .clang-format .clang-tidy .shellcheckrc .codespellrc .gitignore .pre-commit-config.yaml; do
+    cp "$source_dir/$file" "$tree/$file"
+done
+# Writes the text of standard input to the file of the tree given.
+write() {
+    mkdir -p "$(dirname "$tree/$1")"
+    cat >"$tree/$1"
+}
+write common/answer.h <<'EOF'
+#pragma once
+
+// Returns the answer that the program checks.
+inline int answer() {
+    return 42;
+}
+EOF
+write shapes/main.cpp <<'EOF'
+#include "common/answer.h"
+
+int main() {
+    return answer() - 42;
+}
+EOF
+write support/helper.h <<'EOF'
+#pragma once
+EOF
+write tools/run <<'EOF'
+#!/usr/bin/env bash
+# Prints a greeting.
+set -euo pipefail
+echo hello
+EOF
+write tools/hello.py <<'EOF'
+print("hello")
+EOF
+write notes.txt <<'EOF'
+The notes of the scratch tree.
+EOF
+"$git" -C "$tree" init -q
+# The files as they are now, which each run starts from.
+"$git" -C "$tree" add -A
+
+# Writes the compilation database that a build of every source of the tree would write, each
+# compiled with the build folder's generated headers on the include path.
+write_database() {
+    local unit first=yes
+    {
+        echo "["
+        while IFS= read -r unit; do
+            [ -n "$first" ] || echo ","
+            first=
+            printf '{\n  "directory": "%s",\n  "command": "clang++ -std=c++17 -I%s -I%s -o x.o -c %s",\n  "file": "%s"\n}' \
+                "$tree/build" "$tree" "$tree/build/gen" "$tree/$unit" "$tree/$unit"
+        done < <(cd "$tree" && find . -path ./build -prune -o -name '*.cpp' -print | sed 's|^\./||' | LC_ALL=C sort)
+        echo "]"
+    } >"$tree/build/compile_commands.json"
+}
+# Runs the lint on the tree, with the arguments given before the build folder, into $scratch/lint;
+# sets status to its exit status.
+lint() {
+    status=0
+    "$tree/tools/lint.sh" "$@" "$tree/build" >"$scratch/lint" 2>&1 || status=$?
+}
+# Runs pre-commit on every file of the tree that git tracks, into $scratch/pre-commit.out; sets
+# status to its exit status.
+run_pre_commit() {
+    status=0
+    (cd "$tree" && "$pre_commit" run --all-files --color never) >"$scratch/pre-commit.out" 2>&1 || status=$?
+}
+# Formatting faults: clang-format would change them, and fresh/fresh.cpp is not added to git.
+misformat() {
+    sed -i 's/^inline int answer() {$/inline int  answer()   {/' "$tree/common/answer.h"
+    write fresh/fresh.cpp <<'EOF'
+// Returns one.
+int fresh( ) {return 1;}
+EOF
+}
+
+misformat
+write newroom/bad.h <<'EOF'
+#pragma once
+
+// Returns no shape.
+inline int* none() {
+    return 0;
+}
+EOF
+write newroom/user.cpp <<'EOF'
+#include "newroom/bad.h"
+
+// Tells whether none gives a null pointer.
+bool noneIsNull() {
+    return none() == nullptr;
+}
+EOF
+write faults/bounds.cpp <<'EOF'
+// Writes one element past the end of an array.
+int bounds() {
+    int values[2] = {0, 0};
+    values[2] = 1;
+    return values[0];
+}
+EOF
+printf '#include "support/helper.h"\n' | cat - "$tree/shapes/main.cpp" >"$scratch/main.cpp"
+mv "$scratch/main.cpp" "$tree/shapes/main.cpp"
+printf 'unused=1\n' >>"$tree/tools/run"
+printf 'import os\n' | cat - "$tree/tools/hello.py" >"$scratch/hello.py"
+mv "$scratch/hello.py" "$tree/tools/hello.py"
+# The misspelling is put together here, so that the lint of this file does not find it.
+printf 'T%s end.\n' eh >>"$tree/notes.txt"
+write_database
+lint
+if [ "$status" -eq 0 ]; then
+    fail "the lint passes a tree with a fault for every check"
+fi
+# Each entry: what the lint must catch, and an extended regular expression for the line of its
+# output that names it.
+caught=(
+    "clang-format, a misformatted file:^common/answer\.h:[0-9]+:[0-9]+: error: code should be clang-formatted"
+    "clang-format, an unformatted file not yet added to git:^fresh/fresh\.cpp:[0-9]+:[0-9]+: error: code should be clang-formatted"
+    "clang-tidy, return 0 for a pointer in a new folder's header:/newroom/bad\.h:[0-9]+:[0-9]+: error: use nullptr \[modernize-use-nullptr"
+    "cppcheck, an index past an array's end:faults/bounds\.cpp:[0-9]+:[0-9]+: error: .*\[arrayIndexOutOfBounds\]"
+    "the include walls, a header of support/ in shapes/main.cpp:^shapes/main\.cpp:1: #include \"support/helper\.h\" reaches support/helper\.h"
+    "shellcheck, a finding in a bash script without .sh:^In tools/run line 5:"
+    "pyflakes, an unused import:^tools/hello\.py:1:[0-9:]* 'os' imported but unused"
+    "codespell, a misspelling:^notes\.txt:2: T[e]h ==> The"
+    "every check in the summary:^FAIL: static checks found problems: clang-format, clang-tidy, cppcheck, include walls, shellcheck, pyflakes, codespell$"
+)
+for case in "${caught[@]}"; do
+    what=${case%%:*} pattern=${case#*:}
+    grep -qE -- "$pattern" "$scratch/lint" || fail "the lint does not catch $what (no line matches $pattern)"
+done
+if [ "$failures" -ne 0 ]; then
+    echo "The lint said:"
+    cat "$scratch/lint"
+fi
+run_pre_commit
+if [ "$status" -eq 0 ] || ! grep -qE '^clang-format .*\.+Failed$' "$scratch/pre-commit.out" ||
+    ! grep -qE '^common/answer\.h:[0-9]+:[0-9]+: error: code should be clang-formatted' "$scratch/pre-commit.out"; then
+    cat "$scratch/pre-commit.out"
+    fail "pre-commit does not fail its clang-format hook on the misformatted common/answer.h (above)"
+fi
+
+# Only the formatting faults, and a build folder's header that no check may read.
+"$git" -C "$tree" checkout -q -- .
+"$git" -C "$tree" clean -fdq
+misformat
+write build/gen/shapes/generated.h <<'EOF'
+#pragma once
+
+// Returns no shape.
+inline int* nothing() {
+    return 0;
+}
+EOF
+write tools/probe.cpp <<'EOF'
+#include "shapes/generated.h"
+
+// Calls the build folder's function.
+void probe() {
+    static_cast<void>(nothing());
+}
+EOF
+write_database
+lint --fix
+if [ "$status" -ne 0 ] || ! grep -qx 'static checks passed' "$scratch/lint"; then
+    cat "$scratch/lint"
+    ! grep -q 'code should be clang-formatted' "$scratch/lint" ||
+        fail "tools/lint.sh --fix does not mend the formatting of a tracked file and a new one (above)"
+    ! grep -q '/build/gen/shapes/generated\.h:' "$scratch/lint" ||
+        fail "the lint checks a header of a build folder, which git ignores (above)"
+    fail "the lint fails on a tree whose only faults are mended by --fix (above)"
+fi
+run_pre_commit
+if [ "$status" -ne 0 ]; then
+    cat "$scratch/pre-commit.out"
+    fail "pre-commit fails on the clean tree (above)"
+fi
+
+finish_checks "the lint and pre-commit catch a fault of each kind, new files and new folders included, and pass a mended tree"
