@@ -3,6 +3,8 @@
 
   presets.py workflows              the workflow presets that .ci/run runs, one a line: every one
                                     but those whose vendor.objectdemos.leftOutOfCI gives a reason
+  presets.py source WORKFLOW        the source tree that .ci/run runs WORKFLOW in: this one, or the
+                                    clone of it at the path that vendor.objectdemos.cloneAt gives
   presets.py check-skips WORKFLOW   after WORKFLOW ran: fails for each test that it skipped unless
                                     the test preset names the skip, with its reason, in
                                     vendor.objectdemos.expectedSkips
@@ -75,6 +77,17 @@ class Presets:
         return [name for name in self.names("workflowPresets")
                 if not self.statement("workflowPresets", name).get("leftOutOfCI")]
 
+    def workflow_source(self, workflow):
+        """Returns the source tree that CI runs a workflow in: this one, or the clone of it that the
+        workflow's cloneAt names, relative to this one."""
+        clone = self.statement("workflowPresets", workflow).get("cloneAt")
+        return os.path.normpath(os.path.join(self.source, clone)) if clone else self.source
+
+    def in_workflow_source(self, workflow):
+        """Returns the presets of the source tree that CI runs a workflow in."""
+        source = self.workflow_source(workflow)
+        return self if source == self.source else Presets(source)
+
     def steps(self, workflow, kind):
         """Returns the names of a workflow's steps of one type (configure, build, test)."""
         return [step["name"] for step in self.raw["workflowPresets"][workflow]["steps"] if step["type"] == kind]
@@ -123,6 +136,9 @@ def reason_line(text, marker="SKIP"):
 def check_skips(presets, workflow):
     """Returns the failures for the skipped tests of a workflow that its test presets do not expect."""
     failures = []
+    if not os.path.exists(os.path.join(presets.workflow_source(workflow), "CMakePresets.json")):
+        return [f"the workflow preset {workflow} has no clone at {presets.workflow_source(workflow)}"]
+    presets = presets.in_workflow_source(workflow)
     for test in presets.steps(workflow, "test"):
         path = presets.results_file(test)
         if path is None:
@@ -165,18 +181,20 @@ def check_ci(presets, stamp):
         failures.append("every workflow preset is left out of CI")
     for workflow in presets.ci_workflows():
         configure = presets.steps(workflow, "configure")[0]
-        cache = os.path.join(presets.binary_dir(configure), "CMakeCache.txt")
+        source = presets.workflow_source(workflow)
+        tree = presets.in_workflow_source(workflow) if os.path.exists(os.path.join(source, "CMakePresets.json")) else presets
+        cache = os.path.join(tree.binary_dir(configure), "CMakeCache.txt")
         if not os.path.exists(cache) or os.stat(cache).st_mtime_ns < began:
             failures.append(f".ci/run did not run the workflow preset {workflow}: {cache} is missing or older than this run")
             continue
         for test in presets.steps(workflow, "test"):
-            path = presets.results_file(test)
+            path = tree.results_file(test)
             if path is None or not os.path.exists(path) or os.stat(path).st_mtime_ns < began:
                 failures.append(f".ci/run did not run the tests of the workflow preset {workflow}: "
                                 f"the results of {test} are missing or older than this run")
                 continue
             results = read_results(path)
-            for name in registered_tests(presets, test):
+            for name in registered_tests(tree, test):
                 registered.setdefault(name, []).append(test)
                 status, output = results.get(name, (None, ""))
                 if status in RAN:
@@ -257,8 +275,10 @@ def table(presets):
         for workflow in presets.names("workflowPresets"):
             if presets.steps(workflow, "configure") != [name]:
                 continue
-            reason = presets.statement("workflowPresets", workflow).get("leftOutOfCI")
-            ci.append(f"leaves out {code(workflow)}: {reason}" if reason else f"runs {code(workflow)}")
+            flow = presets.statement("workflowPresets", workflow)
+            reason = flow.get("leftOutOfCI")
+            clone = f" in a clone at {code(flow['cloneAt'])}" if flow.get("cloneAt") else ""
+            ci.append(f"leaves out {code(workflow)}: {reason}" if reason else f"runs {code(workflow)}{clone}")
         ci = "; ".join(ci) or "no workflow configures it"
         lines.append(f"| `{name}` | {compiler} | C++{stated.get('standard', '?')} | {werror} | {sanitizers} "
                      f"| {generator} | {', '.join(left) or 'nothing'} | {ci} |")
@@ -290,6 +310,7 @@ def main():
     parser.add_argument("--source", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
     commands = parser.add_subparsers(dest="command", required=True)
     commands.add_parser("workflows")
+    commands.add_parser("source").add_argument("workflow")
     commands.add_parser("check-skips").add_argument("workflow")
     commands.add_parser("check-ci").add_argument("stamp")
     commands.add_parser("table")
@@ -299,6 +320,9 @@ def main():
 
     if args.command == "workflows":
         print("\n".join(presets.ci_workflows()))
+        return 0
+    if args.command == "source":
+        print(presets.workflow_source(args.workflow))
         return 0
     if args.command == "table":
         print("\n".join(table(presets)))
