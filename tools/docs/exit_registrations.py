@@ -10,6 +10,7 @@ write(2) records the writes to standard output that each of them makes.
 """
 
 import os
+import shlex
 
 import gdb  # pylint: disable=import-error
 
@@ -142,6 +143,7 @@ gdb.execute("set confirm off")
 gdb.execute("set breakpoint pending on")
 Registration("__cxa_atexit", internal=True)
 StandardOutputWrite("write", internal=True)
-gdb.execute(f"run >{os.environ['OBJECTDEMOS_EXIT_OUTPUT']} </dev/null")
+# gdb starts the program through a shell, which would split a path with a blank.
+gdb.execute(f"run >{shlex.quote(os.environ['OBJECTDEMOS_EXIT_OUTPUT'])} </dev/null")
 with open(os.environ["OBJECTDEMOS_EXIT_FACTS"], "w", encoding="utf-8") as out:
     out.write("".join(line + "\n" for line in facts))
