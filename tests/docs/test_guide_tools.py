@@ -287,10 +287,13 @@ class FactComparison(unittest.TestCase):
         self.assertIn("docs/facts/run.txt is not what the build measures now", failures[0])
         self.assertIn("docs/facts/exit.txt is not compared", notes[0])
 
-    def test_comparing_nothing_fails(self):
-        committed = {"exit": "link-order a/main.cpp a/obj.cpp\n"}
-        measured = {"exit": "link-order a/obj.cpp a/main.cpp\n"}
-        failures, _, _ = facts.compare_facts(*self.folders(committed, measured), {})
+    def test_comparing_nothing_fails_unless_every_file_is_measured_otherwise(self):
+        same = {"exit": "link-order a/main.cpp a/obj.cpp\n"}
+        other = {"exit": "link-order a/obj.cpp a/main.cpp\n"}
+        failures, notes, compared = facts.compare_facts(*self.folders(same, other), {})
+        self.assertEqual((failures, compared), ([], 0))
+        self.assertIn("docs/facts/exit.txt is not compared", notes[0])
+        failures, _, _ = facts.compare_facts(*self.folders({}, {}), {})
         self.assertIn("no fact file was compared", failures[-1])
 
     def test_committed_fact_the_build_no_longer_makes_fails(self):

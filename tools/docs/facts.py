@@ -790,7 +790,12 @@ def compare_facts(committed_dir, measured_dir, not_measured, part="all"):
                                                     [line + "\n" for line in measured[name]],
                                                     f"docs/facts/{name}.txt (committed)", "measured now"))
                 failures.append(f"docs/facts/{name}.txt is not what the build measures now:\n{diff}")
-    if compared == 0:
+    # A file is left alone only where this build measures it otherwise, or not at all: so a build
+    # that compares nothing must be one that measures every file otherwise, never a guard that
+    # leaves alone what it should compare.
+    left_alone = [name for name in sorted(set(committed) | set(measured)) if name in not_measured
+                  or (name in committed and name in measured and guard_of(committed[name]) != guard_of(measured[name]))]
+    if compared == 0 and (not left_alone or len(left_alone) != len(notes)):
         failures.append("no fact file was compared: the build measured nothing that the committed facts hold")
     return failures, notes, compared
 

@@ -120,7 +120,7 @@ check-facts)
         echo "the docs target and read the pages against the new facts. If not, a program has regressed: its"
         echo "own tests (ctest -R 'PROGRAM') say where; do not redraw."
     elif [ "$status" -eq "$cannot_check_here" ]; then
-        echo "SKIP: the facts above are not measured in this build; every other fact matches"
+        echo "SKIP: the facts above are not measured in this build; every other fact, if any, matches"
     fi
     exit "$status"
     ;;
