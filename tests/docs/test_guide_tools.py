@@ -216,6 +216,15 @@ class SeededPageFaults(Guide):
         self.assertEqual(context.report_lines("shapes", "A::draw() called"), "lines 1 to 5")
         self.assertEqual(context.report_lines("shapes", "B::draw() called"), "lines 6 to 7")
 
+    def test_output_line_finds_the_nth_line_that_is_the_text_whole(self):
+        self.write("docs/facts/run-counter.txt", "line 1 1) How many: 2\nline 2 destructor called\n"
+                   "line 3 destructor called twice\nline 4 destructor called\n")
+        context = render.Context(self.root, render.Facts(os.path.join(self.root, "docs", "facts")), "demo", {})
+        self.assertEqual(context.output_line("counter", "destructor called"), "line 2")
+        self.assertEqual(context.output_line("counter", "destructor called", 2), "line 4")
+        with self.assertRaisesRegex(render.RenderError, "has 2 lines 'destructor called', not 3"):
+            context.output_line("counter", "destructor called", 3)
+
     def test_shown_program_that_also_writes_to_standard_error_fails(self):
         self.write("docs/noisy.md", "# noisy\n\n```console\n$ sh -c 'echo out; echo err >&2'\nout\n```\n")
         self.assertFails(self.check("noisy.md"), "also writes to standard error")

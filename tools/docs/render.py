@@ -220,6 +220,14 @@ class Context:
             last += 1
         return f"lines {first + 1} to {last + 1}"
 
+    def output_line(self, program, text, nth=1):
+        """Returns "line N" of a program's output: the NTH line that is TEXT, whole."""
+        lines = self.output(program).split("\n")[:-1]
+        found = [number for number, line in enumerate(lines, start=1) if line == text]
+        if len(found) < nth:
+            raise RenderError(f"the output of {program} has {len(found)} lines '{text}', not {nth}")
+        return f"line {found[nth - 1]}"
+
     def strace_writes(self, program, kind="write"):
         """Returns the lines that strace -e trace=write prints for the program's writes to standard
         output (KIND "write" to a file, "terminal-write" to a terminal), as it shows their text: the
@@ -350,7 +358,7 @@ class Context:
         return {"fact": self.fact, "count": self.count, "facts": self.facts_of, "output": self.output,
                 "report_lines": self.report_lines, "strace_writes": self.strace_writes, "listing": self.listing, "line": self.line, "line_span": self.line_span,
                 "lines": self.lines, "quote": self.quote, "block": self.block, "diff": self.diff, "block_number": self.block_number, "block_word": self.block_word, "term": self.term,
-                "glossary": self.glossary}
+                "glossary": self.glossary, "output_line": self.output_line}
 
 
 def template_line(error):
