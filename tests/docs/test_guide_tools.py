@@ -327,6 +327,23 @@ class FactComparison(unittest.TestCase):
         self.assertEqual(status, 0, out)
         self.assertEqual(facts.link_order(program, os.path.realpath(base)), "link-order two/main.cpp one/main.cpp")
 
+    def test_storage_counts_the_bytes_the_file_holds_of_a_variables_section(self):
+        os.makedirs(SCRATCH, exist_ok=True)
+        base = tempfile.mkdtemp(prefix="storage.", dir=SCRATCH)
+        self.addCleanup(shutil.rmtree, base, True)
+        with open(os.path.join(base, "main.cpp"), "w", encoding="utf-8") as out:
+            out.write("int zero;\nint seven = 7;\nint main() { return zero + seven; }\n")
+        program = os.path.join(base, "program")
+        status, out = run([os.environ.get("OBJECTDEMOS_CXX") or "c++", "main.cpp", "-o", program], cwd=base)
+        self.assertEqual(status, 0, out)
+        self.assertEqual(facts.storage_facts(program, "zero"),
+                         ["symbol zero section .bss size 4", "section .bss type SHT_NOBITS file-bytes 0"])
+        data = facts.storage_facts(program, "seven")
+        self.assertEqual(data[0], "symbol seven section .data size 4")
+        self.assertRegex(data[1], r"^section \.data type SHT_PROGBITS file-bytes [1-9]")
+        with self.assertRaisesRegex(facts.MeasureError, "defines no symbol absent"):
+            facts.storage_facts(program, "absent")
+
     def test_program_that_also_writes_to_standard_error_is_no_fact(self):
         if facts.ptrace_refusal():
             self.skipTest("needs ptrace, which this machine refuses: " + facts.ptrace_refusal())
