@@ -27,6 +27,7 @@ import draw  # noqa: E402
 import facts  # noqa: E402
 import measure  # noqa: E402
 import render  # noqa: E402
+import sources  # noqa: E402
 
 SCRATCH = os.environ.get("OBJECTDEMOS_SCRATCH") or os.path.join(ROOT, "build", "test-guide-tools")
 PYTHON = sys.executable
@@ -224,6 +225,12 @@ class SeededPageFaults(Guide):
         self.assertEqual(context.output_line("counter", "destructor called", 2), "line 4")
         with self.assertRaisesRegex(render.RenderError, "has 2 lines 'destructor called', not 3"):
             context.output_line("counter", "destructor called", 3)
+
+    def test_name_in_an_anonymous_namespace_is_found_as_cxxfilt_names_it(self):
+        self.write("src/helper.cpp", "namespace {\n\n// Returns one.\nint one() {\n    return 1;\n}\n\n} // namespace\n")
+        self.assertEqual(sources.entity(self.root, "src/helper.cpp", "(anonymous namespace)::one"), (4, 6))
+        with self.assertRaisesRegex(sources.SourceError, "no declaration or definition named one"):
+            sources.entity(self.root, "src/helper.cpp", "one")
 
     def test_shown_program_that_also_writes_to_standard_error_fails(self):
         self.write("docs/noisy.md", "# noisy\n\n```console\n$ sh -c 'echo out; echo err >&2'\nout\n```\n")
