@@ -217,6 +217,16 @@ class SeededPageFaults(Guide):
         self.assertEqual(context.report_lines("shapes", "A::draw() called"), "lines 1 to 5")
         self.assertEqual(context.report_lines("shapes", "B::draw() called"), "lines 6 to 7")
 
+    def test_listing_span_runs_from_the_first_name_to_the_end_of_the_last(self):
+        self.write("src/three.cpp", "int a() {\n    return 1;\n}\n\nint b() {\n    return 2;\n}\n\nint c() {\n"
+                   "    return 3;\n}\n")
+        context = render.Context(self.root, render.Facts(os.path.join(self.root, "docs", "facts")), "demo", {})
+        self.assertEqual(context.listing_span("src/three.cpp", "b", "c"),
+                         '```cpp title="src/three.cpp" linenums="5"\nint b() {\n    return 2;\n}\n\nint c() {\n'
+                         "    return 3;\n}\n```")
+        with self.assertRaisesRegex(render.RenderError, "src/three.cpp: a ends before c begins"):
+            context.listing_span("src/three.cpp", "c", "a")
+
     def test_output_line_finds_the_nth_line_that_is_the_text_whole(self):
         self.write("docs/facts/run-counter.txt", "line 1 1) How many: 2\nline 2 destructor called\n"
                    "line 3 destructor called twice\nline 4 destructor called\n")

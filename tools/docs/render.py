@@ -252,6 +252,17 @@ class Context:
         body = "".join(line + "\n" for line in lines[first - 1:last])
         return f'```cpp title="{path}" linenums="{first}"\n{body}```'
 
+    def listing_span(self, path, first_name, last_name):
+        """Returns a fenced listing of the file's lines from the declaration or definition FIRST_NAME
+        to LAST_NAME, numbered and titled as listing() numbers and titles them."""
+        lines = sources.read_lines(self.root, path)
+        first, _ = sources.entity(self.root, path, first_name)
+        _, last = sources.entity(self.root, path, last_name)
+        if last < first:
+            raise RenderError(f"{path}: {last_name} ends before {first_name} begins")
+        body = "".join(line + "\n" for line in lines[first - 1:last])
+        return f'```cpp title="{path}" linenums="{first}"\n{body}```'
+
     def _link(self, path, first, last):
         """Returns the link to the listing's lines FIRST to LAST."""
         words = f"line {first}" if first == last else f"lines {first} to {last}"
@@ -358,7 +369,8 @@ class Context:
         return {"fact": self.fact, "count": self.count, "facts": self.facts_of, "output": self.output,
                 "report_lines": self.report_lines, "strace_writes": self.strace_writes, "listing": self.listing, "line": self.line, "line_span": self.line_span,
                 "lines": self.lines, "quote": self.quote, "block": self.block, "diff": self.diff, "block_number": self.block_number, "block_word": self.block_word, "term": self.term,
-                "glossary": self.glossary, "output_line": self.output_line}
+                "glossary": self.glossary, "output_line": self.output_line,
+                "listing_span": self.listing_span}
 
 
 def template_line(error):
