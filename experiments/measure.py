@@ -333,15 +333,17 @@ def the_call(program):
 
 
 def measure_copies(args):
-    """Runs counter-demo's call of func as built, with a temporary, with a reference, followed by
-    another call in its full-expression, and at -O2."""
+    """Runs counter-demo's call of func with a temporary, with a reference, followed by another call
+    in its full-expression, and as built at -O2, which is said to write the same lines as
+    counter-demo where it does."""
     text = ""
-    for title, key in (("as built, func(outer)", "counter_demo"),
-                       ("with func(ManyObj{})", "copies_temporary"),
+    for title, key in (("with func(ManyObj{})", "copies_temporary"),
                        ("with a const ManyObj& parameter", "copies_reference"),
-                       ("with func(outer), writeCount(7) in one statement", "copies_full_expression"),
-                       ("as built, at -O2 with link-time optimisation", "copies_o2")):
+                       ("with func(outer), writeCount(7) in one statement", "copies_full_expression")):
         text += title + ":\n" + the_call(args[key])
+    optimised = the_call(args["copies_o2"])
+    same = optimised == the_call(args["counter_demo"])
+    text += "as built, at -O2 with link-time optimisation:" + (" the same lines as counter-demo\n" if same else "\n" + optimised)
     return {"copies": text}
 
 
