@@ -324,22 +324,26 @@ def measure_startup_order(args):
 # Copies and elision.
 
 def the_call(program):
-    """Returns the lines of counter-demo's run from "5)" to "6)": those of the call of func."""
+    """Returns the lines of counter-demo's run between "5)" and "6)": those of the call of func."""
     _, out, _ = run([program])
     lines = out.splitlines()
     first = next(i for i, line in enumerate(lines) if line.startswith("5) "))
     last = next(i for i, line in enumerate(lines) if line.startswith("6) "))
-    return "".join("  " + line + "\n" for line in lines[first:last + 1])
+    return "".join("  " + line + "\n" for line in lines[first + 1:last])
 
 
 def measure_copies(args):
-    """Runs counter-demo's call of func as built, with a temporary, with a reference, and at -O2."""
+    """Runs counter-demo's call of func with a temporary, with a reference, followed by another call
+    in its full-expression, and as built at -O2, which is said to write the same lines as
+    counter-demo where it does."""
     text = ""
-    for title, key in (("as built, func(outer)", "counter_demo"),
-                       ("with func(ManyObj{})", "copies_temporary"),
+    for title, key in (("with func(ManyObj{})", "copies_temporary"),
                        ("with a const ManyObj& parameter", "copies_reference"),
-                       ("as built, at -O2 with link-time optimisation", "copies_o2")):
+                       ("with func(outer), writeCount(7) in one statement", "copies_full_expression")):
         text += title + ":\n" + the_call(args[key])
+    optimised = the_call(args["copies_o2"])
+    same = optimised == the_call(args["counter_demo"])
+    text += "as built, at -O2 with link-time optimisation:" + (" the same lines as counter-demo\n" if same else "\n" + optimised)
     return {"copies": text}
 
 

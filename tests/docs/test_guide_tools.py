@@ -27,6 +27,7 @@ import draw  # noqa: E402
 import facts  # noqa: E402
 import measure  # noqa: E402
 import render  # noqa: E402
+import sources  # noqa: E402
 
 SCRATCH = os.environ.get("OBJECTDEMOS_SCRATCH") or os.path.join(ROOT, "build", "test-guide-tools")
 PYTHON = sys.executable
@@ -216,6 +217,31 @@ class SeededPageFaults(Guide):
         self.assertEqual(context.report_lines("shapes", "A::draw() called"), "lines 1 to 5")
         self.assertEqual(context.report_lines("shapes", "B::draw() called"), "lines 6 to 7")
 
+    def test_listing_span_runs_from_the_first_name_to_the_end_of_the_last(self):
+        self.write("src/three.cpp", "int a() {\n    return 1;\n}\n\nint b() {\n    return 2;\n}\n\nint c() {\n"
+                   "    return 3;\n}\n")
+        context = render.Context(self.root, render.Facts(os.path.join(self.root, "docs", "facts")), "demo", {})
+        self.assertEqual(context.listing_span("src/three.cpp", "b", "c"),
+                         '```cpp title="src/three.cpp" linenums="5"\nint b() {\n    return 2;\n}\n\nint c() {\n'
+                         "    return 3;\n}\n```")
+        with self.assertRaisesRegex(render.RenderError, "src/three.cpp: a ends before c begins"):
+            context.listing_span("src/three.cpp", "c", "a")
+
+    def test_output_line_finds_the_nth_line_that_is_the_text_whole(self):
+        self.write("docs/facts/run-counter.txt", "line 1 1) How many: 2\nline 2 destructor called\n"
+                   "line 3 destructor called twice\nline 4 destructor called\n")
+        context = render.Context(self.root, render.Facts(os.path.join(self.root, "docs", "facts")), "demo", {})
+        self.assertEqual(context.output_line("counter", "destructor called"), "line 2")
+        self.assertEqual(context.output_line("counter", "destructor called", 2), "line 4")
+        with self.assertRaisesRegex(render.RenderError, "has 2 lines 'destructor called', not 3"):
+            context.output_line("counter", "destructor called", 3)
+
+    def test_name_in_an_anonymous_namespace_is_found_as_cxxfilt_names_it(self):
+        self.write("src/helper.cpp", "namespace {\n\n// Returns one.\nint one() {\n    return 1;\n}\n\n} // namespace\n")
+        self.assertEqual(sources.entity(self.root, "src/helper.cpp", "(anonymous namespace)::one"), (4, 6))
+        with self.assertRaisesRegex(sources.SourceError, "no declaration or definition named one"):
+            sources.entity(self.root, "src/helper.cpp", "one")
+
     def test_shown_program_that_also_writes_to_standard_error_fails(self):
         self.write("docs/noisy.md", "# noisy\n\n```console\n$ sh -c 'echo out; echo err >&2'\nout\n```\n")
         self.assertFails(self.check("noisy.md"), "also writes to standard error")
@@ -320,6 +346,23 @@ class FactComparison(unittest.TestCase):
         status, out = run([compiler, "-g", "two/main.cpp", "one/main.cpp", "-o", program], cwd=base)
         self.assertEqual(status, 0, out)
         self.assertEqual(facts.link_order(program, os.path.realpath(base)), "link-order two/main.cpp one/main.cpp")
+
+    def test_storage_counts_the_bytes_the_file_holds_of_a_variables_section(self):
+        os.makedirs(SCRATCH, exist_ok=True)
+        base = tempfile.mkdtemp(prefix="storage.", dir=SCRATCH)
+        self.addCleanup(shutil.rmtree, base, True)
+        with open(os.path.join(base, "main.cpp"), "w", encoding="utf-8") as out:
+            out.write("int zero;\nint seven = 7;\nint main() { return zero + seven; }\n")
+        program = os.path.join(base, "program")
+        status, out = run([os.environ.get("OBJECTDEMOS_CXX") or "c++", "main.cpp", "-o", program], cwd=base)
+        self.assertEqual(status, 0, out)
+        self.assertEqual(facts.storage_facts(program, "zero"),
+                         ["symbol zero section .bss size 4", "section .bss type SHT_NOBITS file-bytes 0"])
+        data = facts.storage_facts(program, "seven")
+        self.assertEqual(data[0], "symbol seven section .data size 4")
+        self.assertRegex(data[1], r"^section \.data type SHT_PROGBITS file-bytes [1-9]")
+        with self.assertRaisesRegex(facts.MeasureError, "defines no symbol absent"):
+            facts.storage_facts(program, "absent")
 
     def test_program_that_also_writes_to_standard_error_is_no_fact(self):
         if facts.ptrace_refusal():

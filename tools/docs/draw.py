@@ -365,8 +365,12 @@ def counter_lifetimes(directory):
     written_by_objects = max(int(event.group(9)) for event in events)
     where = ("after the last object is gone, at exit" if written_by_objects == 0
              else f"{written_by_objects} bytes of them while objects are alive")
-    caption = (f"{len(lines)} lines, {total} bytes, reach standard output in {len(writes)} write(2) "
-               f"call{'s' if len(writes) != 1 else ''}\n({', '.join(map(str, writes))} bytes), {where}")
+    # The traced run writes to a file; on a terminal glibc sends the text line by line.
+    terminal = [line for line in read_facts(directory, "run-counter-demo") if line.startswith("terminal-write ")]
+    each = ", one for each line" if len(terminal) == len(lines) else ""
+    caption = (f"{len(lines)} lines, {total} bytes. To a file or a pipe, they leave in {len(writes)} write(2) "
+               f"call{'s' if len(writes) != 1 else ''}\n({', '.join(map(str, writes))} bytes), {where};\n"
+               f"to a terminal, in {len(terminal)} write(2) call{'s' if len(terminal) != 1 else ''}{each}.")
     rows.append(row(cell(caption, NOTE, span=len(order) + 3)))
     return graph(f"  lifetimes [label={table(rows)}];\n", platform_caption(directory))
 

@@ -648,6 +648,28 @@ def symbol_facts(program, prefix, cxxfilt):
     return lines
 
 
+def storage_facts(program, symbol):
+    """Returns where a variable lies in the program's file, read with pyelftools: its section and
+    size ("symbol NAME section .bss size 4"), and that section's type with how many of its bytes
+    the file holds, counted from the program header of the segment that loads it."""
+    with open(program, "rb") as stream:
+        elf = ELFFile(stream)
+        table = elf.get_section_by_name(".symtab")
+        found = table.get_symbol_by_name(symbol) if table is not None else None
+        if not found or not isinstance(found[0]["st_shndx"], int):
+            raise MeasureError(f"{program} defines no symbol {symbol}")
+        section = elf.get_section(found[0]["st_shndx"])
+        start, end = section["sh_addr"], section["sh_addr"] + section["sh_size"]
+        loads = [segment for segment in elf.iter_segments() if segment["p_type"] == "PT_LOAD"
+                 and segment["p_vaddr"] <= start and end <= segment["p_vaddr"] + segment["p_memsz"]]
+        if len(loads) != 1:
+            raise MeasureError(f"{program}: no one segment loads the section {section.name}")
+        file_end = loads[0]["p_vaddr"] + loads[0]["p_filesz"]
+        in_file = max(0, min(end, file_end) - start)
+        return [f"symbol {symbol} section {section.name} size {found[0]['st_size']}",
+                f"section {section.name} type {section['sh_type']} file-bytes {in_file}"]
+
+
 def exit_facts(program, scratch, name, source_root):
     """Returns the link order of the real program, its exit-time registrations and the order they
     run in, as gdb sees them."""
@@ -726,6 +748,7 @@ def measure_runs(args, part):
             # g++ 11 and 12 and clang++ 14 and 16, optimising or not, give each constructor of the list
             # both its names at one address: these facts hold for every build here.
             facts["shapes-symbols"] = symbol_facts(args.shapes_demo, "ListShapes::", CXXFILT)
+            facts["counter-storage"] = storage_facts(args.counter_demo, "_ZN7ManyObj5countE")
         if in_part("singleton-exit", part):
             root = os.path.realpath(os.path.dirname(os.path.abspath(args.shapes_source)))
             for name, program in (("singleton-exit", args.singleton_demo), ("counter-exit", args.counter_demo)):

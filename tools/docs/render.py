@@ -220,6 +220,14 @@ class Context:
             last += 1
         return f"lines {first + 1} to {last + 1}"
 
+    def output_line(self, program, text, nth=1):
+        """Returns "line N" of a program's output: the NTH line that is TEXT, whole."""
+        lines = self.output(program).split("\n")[:-1]
+        found = [number for number, line in enumerate(lines, start=1) if line == text]
+        if len(found) < nth:
+            raise RenderError(f"the output of {program} has {len(found)} lines '{text}', not {nth}")
+        return f"line {found[nth - 1]}"
+
     def strace_writes(self, program, kind="write"):
         """Returns the lines that strace -e trace=write prints for the program's writes to standard
         output (KIND "write" to a file, "terminal-write" to a terminal), as it shows their text: the
@@ -241,6 +249,17 @@ class Context:
         numbered with the file's own line numbers and titled with the file's path."""
         lines = sources.read_lines(self.root, path)
         first, last = sources.entity(self.root, path, name) if name else (1, len(lines))
+        body = "".join(line + "\n" for line in lines[first - 1:last])
+        return f'```cpp title="{path}" linenums="{first}"\n{body}```'
+
+    def listing_span(self, path, first_name, last_name):
+        """Returns a fenced listing of the file's lines from the declaration or definition FIRST_NAME
+        to LAST_NAME, numbered and titled as listing() numbers and titles them."""
+        lines = sources.read_lines(self.root, path)
+        first, _ = sources.entity(self.root, path, first_name)
+        _, last = sources.entity(self.root, path, last_name)
+        if last < first:
+            raise RenderError(f"{path}: {last_name} ends before {first_name} begins")
         body = "".join(line + "\n" for line in lines[first - 1:last])
         return f'```cpp title="{path}" linenums="{first}"\n{body}```'
 
@@ -350,7 +369,8 @@ class Context:
         return {"fact": self.fact, "count": self.count, "facts": self.facts_of, "output": self.output,
                 "report_lines": self.report_lines, "strace_writes": self.strace_writes, "listing": self.listing, "line": self.line, "line_span": self.line_span,
                 "lines": self.lines, "quote": self.quote, "block": self.block, "diff": self.diff, "block_number": self.block_number, "block_word": self.block_word, "term": self.term,
-                "glossary": self.glossary}
+                "glossary": self.glossary, "output_line": self.output_line,
+                "listing_span": self.listing_span}
 
 
 def template_line(error):

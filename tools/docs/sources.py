@@ -47,7 +47,8 @@ def tags(root, path):
         if tag.get("_type") != "tag" or "end" not in tag:
             continue
         name = _compact(tag["name"])
-        scope = tag.get("scope")
+        # ctags names an anonymous namespace __anon and a hash; a page names it as c++filt does.
+        scope = re.sub(r"\b__anon[0-9a-f]+\b", "(anonymousnamespace)", tag.get("scope") or "") or None
         found.append({"name": f"{_compact(scope)}::{name}" if scope else name,
                       "signature": _compact(tag.get("signature", "")),
                       "kind": tag["kind"], "first": tag["line"], "last": tag["end"]})
@@ -57,7 +58,7 @@ def tags(root, path):
 def entity(root, path, name):
     """Returns (first line, last line) of the declaration or definition of NAME in the file: a
     qualified name, with its parameter list where the name is overloaded ("ListShapes::Iterator::
-    operator++()")."""
+    operator++()"), a name in an anonymous namespace as "(anonymous namespace)::NAME"."""
     wanted = _compact(name)
     candidates = []
     for tag in tags(root, path):
