@@ -311,11 +311,12 @@ def measure_delete_through_base(args):
 
 def guard_test(args, program):
     """Shows how programLog() reaches its function-local static: the instructions from the first
-    that reads the static's guard variable to the first conditional jump after it, then every call."""
+    that reads the static's guard variable to the first conditional jump after it, then the calls of
+    the ABI's guard functions."""
     code = instructions(args, program, "programLog()")
     first = next(i for i, (_, text) in enumerate(code) if "<guard variable for programLog()::theLog>" in text)
     jump = next(i for i in range(first, len(code)) if re.match(r"j(?!mp)[a-z]+ ", code[i][1]))
-    shown = code[first:jump + 1] + [line for line in code[jump + 1:] if line[1].startswith("call ")]
+    shown = code[first:jump + 1] + [line for line in code[jump + 1:] if re.match(r"call +__cxa_guard_", line[1])]
     return "programLog():\n" + "".join(f"  +0x{offset:<3x} {text}\n" for offset, text in shown)
 
 
