@@ -329,7 +329,7 @@ def measure_startup_order(args):
         placed = [line.split()[2] for line in symbols.splitlines()
                   if len(line.split()) == 3 and line.split()[2] in ("alpha", "beta")]
         _, out, _ = run([args[key]])
-        text += f"objects laid out (nm -n): {', '.join(placed)}; the run prints:\n" + indented(out)
+        text += f"objects laid out (nm -n): {', '.join(placed)}; the run prints: {', '.join(out.splitlines())}\n"
     measured = {"startup-order": text}
     try:
         measured["startup-order.guard." + shown_code(args)] = guard_test(args, args["startup_alpha_beta"])
