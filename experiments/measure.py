@@ -309,16 +309,33 @@ def measure_delete_through_base(args):
 
 # Start-up order across files.
 
+def guard_test(args, program):
+    """Shows how programLog() reaches its function-local static: the instructions from the first
+    that reads the static's guard variable to the first conditional jump after it, then the calls of
+    the ABI's guard functions."""
+    code = instructions(args, program, "programLog()")
+    first = next(i for i, (_, text) in enumerate(code) if "<guard variable for programLog()::theLog>" in text)
+    jump = next(i for i in range(first, len(code)) if re.match(r"j(?!mp)[a-z]+ ", code[i][1]))
+    shown = code[first:jump + 1] + [line for line in code[jump + 1:] if re.match(r"call +__cxa_guard_", line[1])]
+    return "programLog():\n" + "".join(f"  +0x{offset:<3x} {text}\n" for offset, text in shown)
+
+
 def measure_startup_order(args):
-    """Runs the program of two static objects linked in both orders."""
+    """Runs the program of two static objects linked in both orders, and shows the test of the
+    function-local static's guard in this build's machine code."""
     text = ""
     for key in ("startup_alpha_beta", "startup_beta_alpha"):
         _, symbols, _ = run([args["nm"], "-n", args[key]])
         placed = [line.split()[2] for line in symbols.splitlines()
                   if len(line.split()) == 3 and line.split()[2] in ("alpha", "beta")]
         _, out, _ = run([args[key]])
-        text += f"objects laid out (nm -n): {', '.join(placed)}; the run prints:\n" + indented(out)
-    return {"startup-order": text}
+        text += f"objects laid out (nm -n): {', '.join(placed)}; the run prints: {', '.join(out.splitlines())}\n"
+    measured = {"startup-order": text}
+    try:
+        measured["startup-order.guard." + shown_code(args)] = guard_test(args, args["startup_alpha_beta"])
+    except Skipped:
+        pass
+    return measured
 
 
 # Copies and elision.

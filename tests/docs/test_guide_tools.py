@@ -410,6 +410,28 @@ class OtherTools(unittest.TestCase):
         self.assertAlmostEqual(draw.smallest_text_px(wide), 6.0)
         self.assertAlmostEqual(draw.smallest_text_px(narrow), 16.0)
 
+    def test_phases_picture_names_who_writes_on_a_terminal_apart_from_a_file(self):
+        base = self.scratch()
+        exits = ("register 1 check object none\nregister 2 Obj::~Obj object obj of a.cpp\nrun 2\nrun 1\n"
+                 "write 4 by 1\nterminal-write 2 before-main\nterminal-write 2 by 2\n")
+        for name, text in (("platform", "machine x86-64\nsystem Linux\nabi Itanium C++ ABI\ncompiler GCC 12\n"
+                                        "library libstdc++ 12\nlibc glibc 2.36\n"),
+                           ("singleton-phases", "line 1 A\nline 2 B\nwrite 4\nmain begins produced 2 written 0\n"
+                                                "main returns produced 2 written 0\n"),
+                           ("singleton-exit", exits)):
+            with open(os.path.join(base, name + ".txt"), "w", encoding="utf-8") as out:
+                out.write(text)
+        source = draw.singleton_phases(base)
+        self.assertIn('write 1: 4 bytes,<br align="left"/>made after main returns,<br align="left"/>'
+                      'by exit handler 1:<br align="left"/>check', source)
+        self.assertIn('write 1: 2 bytes,<br align="left"/>made before main', source)
+        self.assertIn('write 2: 2 bytes,<br align="left"/>made after main returns,<br align="left"/>'
+                      'by exit handler 2:<br align="left"/>~Obj', source)
+        with open(os.path.join(base, "singleton-exit.txt"), "w", encoding="utf-8") as out:
+            out.write(exits.replace("terminal-write 2 by 2", "terminal-write 1 by 2"))
+        with self.assertRaisesRegex(draw.DrawError, "on a terminal do not carry the output"):
+            draw.singleton_phases(base)
+
     def test_layout_check_refuses_another_compiler_than_its_name(self):
         env = dict(os.environ, OBJECTDEMOS_SCRATCH=self.scratch())
         gxx = shutil.which("g++")

@@ -378,8 +378,9 @@ def counter_lifetimes(directory):
 # --- singleton-phases ---------------------------------------------------------------------------
 
 def singleton_phases(directory):
-    """Draws each line in the phase that writes it, beside the write(2) call that carries it, and
-    the exit-time registrations in the order they are made and run, with the writes they make."""
+    """Draws each line in the phase that writes it, beside the write(2) call that carries it to a
+    file and the one that carries it to a terminal, and the exit-time registrations in the order
+    they are made and run, with the writes they make."""
     facts = read_facts(directory, "singleton-phases")
     lines, writes = output_facts(facts)
     marks = {}
@@ -387,7 +388,7 @@ def singleton_phases(directory):
         match = re.match(r"^main (begins|returns) produced (\d+) written (\d+)$", line)
         if match:
             marks[match.group(1)] = (int(match.group(2)), int(match.group(3)))
-    registrations, runs, exit_writes = {}, [], []
+    registrations, runs, exit_writes, terminal = {}, [], [], []
     for line in read_facts(directory, "singleton-exit"):
         words = line.split()
         registered = re.match(r"^register (\d+) (.+?) object (none|\S+ of \S+)$", line)
@@ -398,8 +399,10 @@ def singleton_phases(directory):
             runs.append(words[1])
         elif words[0] == "write":
             exit_writes.append((int(words[1]), words[3] if words[2] == "by" else None))
+        elif words[0] == "terminal-write":
+            terminal.append((int(words[1]), words[2:]))
     starts = line_starts(lines)
-    phases = ["before main: dynamic initialization", "main", "after main returns: the exit handlers"]
+    phases = ["before main:\ndynamic initialization", "main", "after main returns:\nthe exit handlers"]
 
     def phase_of(position, kind):
         """Returns the phase in which the output reached the position; kind 0 counts bytes
@@ -419,9 +422,25 @@ def singleton_phases(directory):
         raise DrawError("the writes after main returns and those that gdb sees at exit differ")
     made_by = {w: handler for w, (_, handler) in zip(late, exit_writes)}
     line_write = [next(w for w, end in enumerate(write_ends) if starts[i + 1] <= end) for i in range(len(lines))]
+    terminal_ends = [sum(size for size, _ in terminal[:w + 1]) for w in range(len(terminal))]
+    if not terminal or terminal_ends[-1] != starts[-1]:
+        raise DrawError("the writes that gdb sees on a terminal do not carry the output")
+    line_terminal = [next(w for w, end in enumerate(terminal_ends) if starts[i + 1] <= end) for i in range(len(lines))]
+
+    def terminal_cell(w):
+        """Returns the cell of the terminal's write W: its size and the phase gdb saw it made in."""
+        size, phase = terminal[w]
+        if phase[0] == "by":
+            made = (f"after main returns,\nby exit handler {phase[1]}:\n"
+                    f"{registrations[phase[1]][0].split('::')[-1]}")
+        else:
+            made = {"before-main": "before main", "in-main": "in main", "after-main": "after main returns"}[phase[0]]
+        return cell(f"write {w + 1}: {size} bytes,\nmade {made}", ALIVE, rowspan=line_terminal.count(w))
+
     rows = [row(cell("phase", HEAD, bold=True), cell("line", HEAD, bold=True),
                 cell("written to the stream buffer", HEAD, bold=True),
-                cell("the write(2) call that carries it", HEAD, bold=True))]
+                cell("to a file: the write(2)\nthat carries it", HEAD, bold=True),
+                cell("on a terminal: the\nwrite(2) that carries it", HEAD, bold=True))]
     for i, text in enumerate(lines):
         cells = []
         if i == 0 or line_phase[i] != line_phase[i - 1]:
@@ -435,6 +454,8 @@ def singleton_phases(directory):
             if made_by.get(w):
                 what += f",\nby exit handler {made_by[w]}:\n{registrations[made_by[w]][0].split('::')[-1]}"
             cells.append(cell(what, ALIVE, rowspan=line_write.count(w)))
+        if i == 0 or line_terminal[i] != line_terminal[i - 1]:
+            cells.append(terminal_cell(line_terminal[i]))
         rows.append(row(*cells))
     body = f"  phases [label={table(rows)}];\n"
     order = [row(cell("Registered for exit, in this order (__cxa_atexit)", HEAD, span=2, bold=True),

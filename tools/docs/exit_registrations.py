@@ -7,6 +7,9 @@ A breakpoint on __cxa_atexit records each function registered with the program's
 time linked into the program are left out), and the object it is given;
 a breakpoint on each registered function records when it runs with that object, and one on
 write(2) records the writes to standard output that each of them makes.
+With OBJECTDEMOS_EXIT_TERMINAL set, the program's standard output is gdb's own (a terminal, where
+script runs gdb), and every write to it is recorded with the phase it is made in: before main, in
+main, or by a handler.
 """
 
 import os
@@ -117,24 +120,56 @@ class Registration(gdb.Breakpoint):
         return False
 
 
-class StandardOutputWrite(gdb.Breakpoint):
-    """Stops nowhere; notes the writes to standard output made once a handler has run, each with
-    the handler it is made in: the latest one started whose function is on the stack."""
+# Whether the program writes to gdb's terminal, and whether its main has begun.
+ON_TERMINAL = bool(os.environ.get("OBJECTDEMOS_EXIT_TERMINAL"))
+main_begun = []
+
+
+class MainBegins(gdb.Breakpoint):
+    """Stops nowhere; notes that main has begun."""
 
     def stop(self):
-        if not in_libc() or register_value("rdi") != 1 or not running:
+        main_begun.append(True)
+        return False
+
+
+def functions_on_stack():
+    """Returns the names of the functions on the stack, without their parameters."""
+    on_stack, frame = set(), gdb.newest_frame()
+    while frame is not None:
+        if frame.name():
+            on_stack.add(without_parameters(frame.name()))
+        frame = frame.older()
+    return on_stack
+
+
+def phase_of_write(on_stack):
+    """Returns the phase in which a write is made: "by N" within the latest started handler whose
+    function is on the stack, "after-handlers" once a handler has run, "in-main", "after-main" or
+    "before-main"."""
+    for number in reversed(running):
+        if names[number - 1] in on_stack:
+            return f"by {number}"
+    if running:
+        return "after-handlers"
+    if "main" in on_stack:
+        return "in-main"
+    return "after-main" if main_begun else "before-main"
+
+
+class StandardOutputWrite(gdb.Breakpoint):
+    """Stops nowhere; notes the writes to standard output made once a handler has run, each with
+    the handler it is made in: the latest one started whose function is on the stack; on a
+    terminal, every write to it, each with its phase."""
+
+    def stop(self):
+        if not in_libc() or register_value("rdi") != 1:
             return False
         size = register_value("rdx")
-        on_stack, frame = set(), gdb.newest_frame()
-        while frame is not None:
-            if frame.name():
-                on_stack.add(without_parameters(frame.name()))
-            frame = frame.older()
-        for number in reversed(running):
-            if names[number - 1] in on_stack:
-                facts.append(f"write {size} by {number}")
-                return False
-        facts.append(f"write {size} after-handlers")
+        if ON_TERMINAL:
+            facts.append(f"terminal-write {size} {phase_of_write(functions_on_stack())}")
+        elif running:
+            facts.append(f"write {size} {phase_of_write(functions_on_stack())}")
         return False
 
 
@@ -143,7 +178,11 @@ gdb.execute("set confirm off")
 gdb.execute("set breakpoint pending on")
 Registration("__cxa_atexit", internal=True)
 StandardOutputWrite("write", internal=True)
-# gdb starts the program through a shell, which would split a path with a blank.
-gdb.execute(f"run >{shlex.quote(os.environ['OBJECTDEMOS_EXIT_OUTPUT'])} </dev/null")
+MainBegins("main", internal=True)
+if ON_TERMINAL:
+    gdb.execute("run </dev/null")
+else:
+    # gdb starts the program through a shell, which would split a path with a blank.
+    gdb.execute(f"run >{shlex.quote(os.environ['OBJECTDEMOS_EXIT_OUTPUT'])} </dev/null")
 with open(os.environ["OBJECTDEMOS_EXIT_FACTS"], "w", encoding="utf-8") as out:
     out.write("".join(line + "\n" for line in facts))

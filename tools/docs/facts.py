@@ -9,7 +9,8 @@ platform: the machine, system, C++ ABI, compiler and libraries that every fact i
 runs:     what the real programs and their traced builds do: the write(2) calls on standard output
           (by strace), the objects of counter-demo and complex-demo, the nodes of shapes-demo's list,
           the phases of singleton-demo, and the exit-time registrations of singleton-demo and
-          counter-demo (by gdb) with the order in which they run.
+          counter-demo (by gdb) with the order in which they run, and the phase in which each of
+          singleton-demo's writes is made when its standard output is a terminal.
 
 Every fact file is plain text, one fact a line, the same on every run of an unchanged build. ELF
 symbols and DWARF are read with pyelftools; the compilers' own dumps and objdump's disassembly as
@@ -20,6 +21,7 @@ import argparse
 import difflib
 import os
 import re
+import shlex
 import subprocess
 import sys
 import tempfile
@@ -695,6 +697,34 @@ def exit_facts(program, scratch, name, source_root):
     return [link_order(program, source_root)] + lines
 
 
+def terminal_exit_writes(program, scratch, name, exit_lines):
+    """Returns a fact "terminal-write SIZE PHASE" for each write(2) on standard output of a run whose
+    standard output is a pseudo-terminal (script), as gdb sees it: PHASE is before-main, in-main or
+    "by N", the exit-time registration whose function makes it. The run's registrations must be
+    those of EXIT_LINES, the run to a file."""
+    facts_path = os.path.join(scratch, name + ".terminal-exit")
+    script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "exit_registrations.py")
+    env = without_leak_checks()
+    env.update(OBJECTDEMOS_EXIT_FACTS=facts_path, OBJECTDEMOS_EXIT_TERMINAL="1", SHELL="/bin/sh")
+    command = shlex.join([GDB, "-batch", "-nx", "-x", script, program])
+    done = run([SCRIPT, "-qec", command, "/dev/null"], capture_output=True, text=True,
+               stdin=subprocess.DEVNULL, env=env)
+    if done.returncode != 0 or not os.path.exists(facts_path) or "exited normally" not in done.stdout:
+        refusal = ptrace_refusal()
+        if refusal:
+            raise CannotMeasureHere(f"gdb cannot run {program} here, ptrace is not allowed: {refusal}")
+        probe = run([SCRIPT, "-qec", "true", "/dev/null"], capture_output=True, text=True, stdin=subprocess.DEVNULL)
+        if probe.returncode != 0:
+            raise CannotMeasureHere(f"script cannot open a pseudo-terminal here: {' '.join(probe.stderr.split())}")
+        raise MeasureError(f"gdb cannot record the exit of {program} on a terminal:\n{done.stdout}{done.stderr}")
+    with open(facts_path, encoding="utf-8") as recorded:
+        lines = recorded.read().splitlines()
+    if [line for line in lines if line.startswith("register ")] != [line for line in exit_lines
+                                                                      if line.startswith("register ")]:
+        raise MeasureError(f"{program} registers other functions for exit on a terminal than to a file: {lines}")
+    return [line for line in lines if line.startswith("terminal-write ")]
+
+
 def counter_names(driver, report):
     """Returns a fact "name #N NAME" for each object of the counter trace, with the driver's own name
     for it: automatic objects and the objects that new makes are named in the order the driver's
@@ -754,6 +784,9 @@ def measure_runs(args, part):
             for name, program in (("singleton-exit", args.singleton_demo), ("counter-exit", args.counter_demo)):
                 if source_units(program, root):
                     facts[name] = exit_facts(program, scratch, name, root)
+                    if name == "singleton-exit":
+                        # The page and its picture show who sends the last line on a terminal too.
+                        facts[name] += terminal_exit_writes(program, scratch, name, facts[name])
                 else:
                     NOT_MEASURED[name] = (f"{os.path.basename(program)} has no debug information, which names the "
                                           "files of its exit-time registrations (a build type with -g: Debug or "
