@@ -54,14 +54,21 @@ def tags(root, path):
     return found
 
 
+def without_unnamed_scopes(name):
+    """Returns a qualified name without the scopes that Universal Ctags makes up for unnamed
+    namespaces ("__anon87ddf5420111::checkOutputAtExit" gives "checkOutputAtExit")."""
+    return re.sub(r"(?:^|(?<=::))__anon[0-9a-f]+::", "", name)
+
+
 def entity(root, path, name):
     """Returns (first line, last line) of the declaration or definition of NAME in the file: a
     qualified name, with its parameter list where the name is overloaded ("ListShapes::Iterator::
-    operator++()")."""
+    operator++()"); a name in an unnamed namespace is qualified without it ("checkOutputAtExit")."""
     wanted = _compact(name)
     candidates = []
     for tag in tags(root, path):
-        if wanted in (tag["name"], tag["name"] + tag["signature"]):
+        names = {tag["name"], without_unnamed_scopes(tag["name"])}
+        if wanted in names or wanted in {known + tag["signature"] for known in names}:
             candidates.append(tag)
     if not candidates:
         raise SourceError(f"{path}: no declaration or definition named {name}")
