@@ -210,6 +210,18 @@ class SeededPageFaults(Guide):
         with open(os.path.join(self.root, "docs", "demo.md"), encoding="utf-8") as page:
             self.assertIn("\n2 and 1\n", page.read())
 
+    def test_names_in_an_unnamed_namespace_need_no_scope(self):
+        self.write("src/check.h", "#pragma once\n\nnamespace {\n\nclass Watch {\npublic:\n    int sync() { return 0; }\n};\n\n"
+                   "void arm() {\n    Watch().sync();\n}\n\n} // namespace\n")
+        self.edit("docs/templates/demo.md.j2", "# demo\n",
+                  '# demo\n\n{{ listing("src/check.h", "arm") }}\n\n{{ line("src/check.h", "return 0;", "Watch::sync") }}\n')
+        status, out = self.render("render", "--out", os.path.join(self.root, "docs"))
+        self.assertEqual(status, 0, out)
+        with open(os.path.join(self.root, "docs", "demo.md"), encoding="utf-8") as page:
+            text = page.read()
+        self.assertIn('```cpp title="src/check.h" linenums="10"\nvoid arm() {\n    Watch().sync();\n}\n```', text)
+        self.assertIn("[line 7](#src-check-h-7)", text)
+
     def test_report_lines_span_the_whole_report(self):
         self.write("docs/facts/run-shapes.txt", "line 1 A::draw() called\nline 2     xx = 1\nline 3     yy = 2\n"
                    "line 4     rr = 3\nline 5     aa = 4\nline 6 B::draw() called\nline 7     xx = 5\n")

@@ -10,7 +10,8 @@ runs:     what the real programs and their traced builds do: the write(2) calls 
           (by strace), the objects of counter-demo and complex-demo, the nodes of shapes-demo's list,
           the phases of singleton-demo, and the exit-time registrations of singleton-demo and
           counter-demo (by gdb) with the order in which they run, and the phase in which each of
-          singleton-demo's writes is made when its standard output is a terminal.
+          singleton-demo's writes is made when its standard output is a terminal; and how standard
+          output's buffer hands text on, from two probes, with the capacity of a pipe.
 
 Every fact file is plain text, one fact a line, the same on every run of an unchanged build. ELF
 symbols and DWARF are read with pyelftools; the compilers' own dumps and objdump's disassembly as
@@ -19,6 +20,7 @@ text, in the UTF-8 C locale, whatever the caller's.
 
 import argparse
 import difflib
+import fcntl
 import os
 import re
 import shlex
@@ -593,6 +595,26 @@ def shapes_list_facts(args, scratch):
     return report + [f"head {heads[0]}"]
 
 
+def stdout_facts(fill, insertions, scratch):
+    """Returns the facts of standard output's buffer: the bytes and the write(2) calls, to a file, of the
+    probe that inserts text into std::cout and never flushes it ("fill-bytes N", "fill-write SIZE"); the
+    write calls of the probe whose insertions meet stdout with its buffer switched off
+    ("insertion-write SIZE"); and the capacity that the kernel gives a new pipe ("pipe-capacity N")."""
+    sizes, output = write_calls(fill, scratch)
+    if sum(sizes) != len(output):
+        raise MeasureError(f"the write(2) calls of {fill} carry {sum(sizes)} bytes, its output has {len(output)}")
+    lines = [f"fill-bytes {len(output)}"] + [f"fill-write {size}" for size in sizes]
+    sizes, _ = write_calls(insertions, scratch)
+    lines += [f"insertion-write {size}" for size in sizes]
+    read_end, write_end = os.pipe()
+    try:
+        lines.append(f"pipe-capacity {fcntl.fcntl(write_end, fcntl.F_GETPIPE_SZ)}")
+    finally:
+        os.close(read_end)
+        os.close(write_end)
+    return lines
+
+
 def source_units(program, source_root):
     """Returns the paths in the source tree of the program's own compilation units, in the order the
     linker put them together, as its DWARF names them; none where it has no debug information of
@@ -774,6 +796,7 @@ def measure_runs(args, part):
             facts["singleton-phases"] = lines + report
             lines, report = program_facts(args.complex_demo, args.complex_trace, scratch, "complex")
             facts["complex-calls"] = lines + ["call " + line for line in report]
+            facts["stdout"] = stdout_facts(args.stdout_fill, args.stdout_insertions, scratch)
         if in_part("run-", part):
             # g++ 11 and 12 and clang++ 14 and 16, optimising or not, give each constructor of the list
             # both its names at one address: these facts hold for every build here.
@@ -895,7 +918,8 @@ def main():
     every = commands.add_parser("all", help="write every fact file into a directory")
     every.add_argument("--out", required=True)
     for option in ("cxx", "probe", "shapes-demo", "shapes-snapshot", "counter-demo", "counter-trace",
-                   "singleton-demo", "singleton-phases", "complex-demo", "complex-trace"):
+                   "singleton-demo", "singleton-phases", "complex-demo", "complex-trace", "stdout-fill",
+                   "stdout-insertions"):
         every.add_argument("--" + option, required=True)
     every.add_argument("--include", default="")
     every.add_argument("--gxx", required=True, help="the g++ whose vtables and platform are measured")

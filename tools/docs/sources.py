@@ -55,14 +55,22 @@ def tags(root, path):
     return found
 
 
+def without_unnamed_scopes(name):
+    """Returns a qualified name without its anonymous namespaces ("(anonymousnamespace)::
+    checkOutputAtExit", as tags() names it, gives "checkOutputAtExit")."""
+    return re.sub(r"(?:^|(?<=::))\(anonymousnamespace\)::", "", name)
+
+
 def entity(root, path, name):
     """Returns (first line, last line) of the declaration or definition of NAME in the file: a
     qualified name, with its parameter list where the name is overloaded ("ListShapes::Iterator::
-    operator++()"), a name in an anonymous namespace as "(anonymous namespace)::NAME"."""
+    operator++()"); a name in an anonymous namespace as c++filt writes it,
+    "(anonymous namespace)::NAME", or without that scope ("checkOutputAtExit")."""
     wanted = _compact(name)
     candidates = []
     for tag in tags(root, path):
-        if wanted in (tag["name"], tag["name"] + tag["signature"]):
+        names = {tag["name"], without_unnamed_scopes(tag["name"])}
+        if wanted in names or wanted in {known + tag["signature"] for known in names}:
             candidates.append(tag)
     if not candidates:
         raise SourceError(f"{path}: no declaration or definition named {name}")
