@@ -251,8 +251,9 @@ class SeededPageFaults(Guide):
     def test_name_in_an_anonymous_namespace_is_found_as_cxxfilt_names_it(self):
         self.write("src/helper.cpp", "namespace {\n\n// Returns one.\nint one() {\n    return 1;\n}\n\n} // namespace\n")
         self.assertEqual(sources.entity(self.root, "src/helper.cpp", "(anonymous namespace)::one"), (4, 6))
-        with self.assertRaisesRegex(sources.SourceError, "no declaration or definition named one"):
-            sources.entity(self.root, "src/helper.cpp", "one")
+        self.assertEqual(sources.entity(self.root, "src/helper.cpp", "one"), (4, 6))
+        with self.assertRaisesRegex(sources.SourceError, "no declaration or definition named other::one"):
+            sources.entity(self.root, "src/helper.cpp", "other::one")
 
     def test_shown_program_that_also_writes_to_standard_error_fails(self):
         self.write("docs/noisy.md", "# noisy\n\n```console\n$ sh -c 'echo out; echo err >&2'\nout\n```\n")
