@@ -12,7 +12,7 @@ void writeCount(std::int32_t label) {
     std::cout << label << ") How many: " << live << "\n";
 }
 
-// Receives a copy of the caller's object; the copy is destroyed once the call returns.
+// Receives a copy of the caller's object, which the caller destroys after the call returns.
 void func(ManyObj /*copy*/) { // NOLINT(performance-unnecessary-value-param): the copy is the point
     writeCount(0);
 }
