@@ -390,6 +390,39 @@ class FactComparison(unittest.TestCase):
         with self.assertRaisesRegex(facts.MeasureError, "writes to standard error"):
             facts.write_calls(program, base)
 
+    def test_object_facts_name_what_the_file_gives_and_needs_and_its_personality_word(self):
+        os.makedirs(SCRATCH, exist_ok=True)
+        base = tempfile.mkdtemp(prefix="object.", dir=SCRATCH)
+        self.addCleanup(shutil.rmtree, base, True)
+        with open(os.path.join(base, "driver.cpp"), "w", encoding="utf-8") as out:
+            out.write("struct Thing { Thing(); ~Thing(); void poke(); };\n"
+                      "void helper();\n"
+                      "static int hidden() { return 1; }\n"
+                      "inline int twice(int x) { return 2 * x; }\n"
+                      "int shared = 1;\n"
+                      "int (*use)(int) = twice;\n"
+                      "int main() { Thing t; t.poke(); helper(); return hidden(); }\n")
+        compiler = os.environ.get("OBJECTDEMOS_CXX") or "c++"
+        obj = os.path.join(base, "driver.o")
+        status, out = run([compiler, "-std=c++17", "-O2", "-fPIE", "-c", "driver.cpp", "-o", obj], cwd=base)
+        self.assertEqual(status, 0, out)
+        self.assertEqual(facts.object_facts(obj, "Thing", facts.CXXFILT), [
+            "global main", "global shared", "global use",
+            "needs Thing::Thing()", "needs Thing::poke()", "needs Thing::~Thing()",
+            "personality-word DW.ref.__gxx_personality_v0 type OBJECT bind WEAK visibility HIDDEN size 8 comdat yes "
+            "holds __gxx_personality_v0"])
+
+    def test_traced_objects_name_the_printed_ones_and_count_the_most_alive(self):
+        lines = ["line 1 a=(1)", "line 2 b=(2)"]
+        report = ["Thing() -> #1 [pending 0]", "Thing() -> #2 [pending 0]", "print #1 [pending 2]",
+                  "Thing(3) -> #3 [pending 0]", "#1 = #3 [pending 0]", "~#3 [pending 0]",
+                  "#1 + #2 [pending 0]", "#2 = #4 [pending 0]", "~#4 [pending 0]", "print #2 [pending 2]",
+                  "~#2 [pending 0]", "~#1 [pending 0]"]
+        self.assertEqual(facts.traced_objects(lines, report), [
+            "object #1 a", "object #2 b", "object #3 temporary", "object #4 temporary", "most-alive 3"])
+        with self.assertRaisesRegex(facts.MeasureError, "prints 2 objects, the output has 3 lines"):
+            facts.traced_objects(lines + ["line 3 c=(3)"], report)
+
     def test_ptrace_refusal_is_a_skip_not_a_failure(self):
         os.makedirs(SCRATCH, exist_ok=True)
         base = tempfile.mkdtemp(prefix="ptrace.", dir=SCRATCH)

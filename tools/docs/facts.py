@@ -10,8 +10,9 @@ runs:     what the real programs and their traced builds do: the write(2) calls 
           (by strace), the objects of counter-demo and complex-demo, the nodes of shapes-demo's list,
           the phases of singleton-demo, and the exit-time registrations of singleton-demo and
           counter-demo (by gdb) with the order in which they run, and the phase in which each of
-          singleton-demo's writes is made when its standard output is a terminal; and how standard
-          output's buffer hands text on, from two probes, with the capacity of a pipe.
+          singleton-demo's writes is made when its standard output is a terminal; how standard
+          output's buffer hands text on, from two probes, with the capacity of a pipe; and the
+          symbols of complex-demo.o.
 
 Every fact file is plain text, one fact a line, the same on every run of an unchanged build. ELF
 symbols and DWARF are read with pyelftools; the compilers' own dumps and objdump's disassembly as
@@ -694,6 +695,82 @@ def storage_facts(program, symbol):
                 f"section {section.name} type {section['sh_type']} file-bytes {in_file}"]
 
 
+def object_facts(obj, class_name, cxxfilt):
+    """Returns the facts of a relocatable object file, read with pyelftools: "global NAME" for each
+    symbol that it defines for other code (bound neither local nor weak), "needs NAME" for each
+    undefined symbol whose demangled name names the class, and for each data word that its .eh_frame
+    points at, "personality-word NAME type T bind B visibility V size N comdat yes|no holds TARGET",
+    TARGET being the symbol whose address the word holds."""
+    with open(obj, "rb") as stream:
+        elf = ELFFile(stream)
+        table = elf.get_section_by_name(".symtab")
+        if table is None:
+            raise MeasureError(f"{obj} has no symbol table")
+        symbols = list(table.iter_symbols())
+        comdat = set()
+        for section in elf.iter_sections():
+            if section["sh_type"] == "SHT_GROUP":
+                words = [int.from_bytes(section.data()[i:i + 4], "little") for i in range(0, section.data_size, 4)]
+                if words and words[0] & 1:  # GRP_COMDAT
+                    comdat.update(words[1:])
+        held, from_unwind = {}, set()
+        for section in elf.iter_sections():
+            if section["sh_type"] not in ("SHT_RELA", "SHT_REL"):
+                continue
+            applied_to = elf.get_section(section["sh_info"]).name
+            for relocation in section.iter_relocations():
+                symbol = symbols[relocation["r_info_sym"]]
+                if applied_to == ".eh_frame" and symbol["st_info"]["type"] == "STT_OBJECT":
+                    from_unwind.add(symbol.name)
+                held.setdefault((section["sh_info"], relocation["r_offset"]), symbol.name)
+    globals_ = sorted(symbol.name for symbol in symbols
+                      if symbol["st_shndx"] != "SHN_UNDEF" and symbol["st_info"]["bind"] not in ("STB_LOCAL", "STB_WEAK"))
+    undefined = [symbol.name for symbol in symbols if symbol["st_shndx"] == "SHN_UNDEF" and symbol.name]
+    done = run([cxxfilt], input="\n".join(undefined) + "\n", capture_output=True, text=True)
+    if done.returncode != 0:
+        raise MeasureError(f"c++filt failed:\n{done.stderr}")
+    needs = sorted(name for name in done.stdout.splitlines() if re.search(rf"\b{re.escape(class_name)}\b", name))
+    words = []
+    for symbol in symbols:
+        if symbol.name not in from_unwind or symbol["st_shndx"] == "SHN_UNDEF":
+            continue
+        target = held.get((symbol["st_shndx"], symbol["st_value"]))
+        if target is None:
+            raise MeasureError(f"{obj}: the data word {symbol.name} that .eh_frame points at holds no address")
+        words.append(f"personality-word {symbol.name} type {symbol['st_info']['type'][4:]} "
+                     f"bind {symbol['st_info']['bind'][4:]} visibility {symbol['st_other']['visibility'][4:]} "
+                     f"size {symbol['st_size']} comdat {'yes' if symbol['st_shndx'] in comdat else 'no'} "
+                     f"holds {target}")
+    return [f"global {name}" for name in globals_] + [f"needs {name}" for name in needs] + sorted(words)
+
+
+def traced_objects(lines, report):
+    """Returns the facts of the objects in a tracing class's report ("print #N", "~#N" and calls
+    naming #N): "object #N LABEL" for each object that an output line prints, named by the line's
+    label before its "=", "object #N temporary" for every other one, in the order they first appear,
+    and "most-alive N", the most objects alive at one time."""
+    texts = [line.split(" ", 2)[2] for line in lines if line.startswith("line ")]
+    names, order, alive, most, prints = {}, [], set(), 0, 0
+    for call in report:
+        call = re.sub(r" \[pending \d+\]$", "", call)
+        printed = re.match(r"^print (#\d+)$", call)
+        if printed:
+            if prints >= len(texts):
+                raise MeasureError(f"the report prints more objects than the output has lines: {call}")
+            names.setdefault(printed.group(1), texts[prints].split("=")[0])
+            prints += 1
+        for ident in re.findall(r"#\d+", call):
+            if ident not in order:
+                order.append(ident)
+                alive.add(ident)
+        most = max(most, len(alive))
+        if call.startswith("~"):
+            alive.discard(call[1:])
+    if prints != len(texts):
+        raise MeasureError(f"the report prints {prints} objects, the output has {len(texts)} lines")
+    return [f"object {ident} {names.get(ident, 'temporary')}" for ident in order] + [f"most-alive {most}"]
+
+
 def exit_facts(program, scratch, name, source_root):
     """Returns the link order of the real program, its exit-time registrations and the order they
     run in, as gdb sees them."""
@@ -795,7 +872,8 @@ def measure_runs(args, part):
             lines, report = program_facts(args.singleton_demo, args.singleton_phases, scratch, "singleton")
             facts["singleton-phases"] = lines + report
             lines, report = program_facts(args.complex_demo, args.complex_trace, scratch, "complex")
-            facts["complex-calls"] = lines + ["call " + line for line in report]
+            facts["complex-calls"] = lines + ["call " + line for line in report] + traced_objects(lines, report)
+            facts["complex-object"] = object_facts(args.complex_object, "Complex", CXXFILT)
             facts["stdout"] = stdout_facts(args.stdout_fill, args.stdout_insertions, scratch)
         if in_part("run-", part):
             # g++ 11 and 12 and clang++ 14 and 16, optimising or not, give each constructor of the list
@@ -926,6 +1004,7 @@ def main():
     every.add_argument("--clangxx", required=True, help="the clang++ whose vtables are measured")
     every.add_argument("--shapes-source", required=True, help="the folder of the shape classes' sources")
     every.add_argument("--counter-driver", required=True, help="counter-demo's driver source, for its names")
+    every.add_argument("--complex-object", required=True, help="the object file complex-demo.o, for its symbols")
     every.add_argument("--program", action="append", default=[], help="NAME=PATH of a program whose run is measured")
     every.add_argument("--part", choices=["all", "everywhere", "compiler"], default="all",
                        help="the fact files that hold everywhere, those that hold for one compiler or need debug "
