@@ -23,7 +23,8 @@ for program in "$@"; do
         grep -qxF "$program.$test" <<<"$registered" ||
             fail "$program has no end-to-end test $program.$test (objectdemos_add_program_test in tests/programs/CMakeLists.txt)"
     done
-    [ -f "$source_dir/docs/$program.md" ] || fail "$program has no page in the guide, docs/$program.md"
+    [ -f "$source_dir/docs/templates/$program.md.j2" ] ||
+        fail "$program has no page in the guide, docs/templates/$program.md.j2 rendered into docs/$program.md"
     grep -qxF "docs.check.$program" <<<"$registered" || fail "$program's page of the guide is checked by no test docs.check.$program"
     [ -x "$prefix/$bindir/$program" ] || fail "$program is not installed in $bindir by the Runtime component"
 done

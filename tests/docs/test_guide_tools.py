@@ -92,7 +92,7 @@ class Guide(unittest.TestCase):
         for name, text in FACTS.items():
             self.write(f"docs/facts/{name}.txt", text)
         self.write("docs/templates/demo.md.j2", TEMPLATE)
-        self.write("docs/other.md", OTHER)
+        self.write("docs/templates/other.md.j2", OTHER)
         status, out = self.render("render", "--out", os.path.join(self.root, "docs"))
         self.assertEqual(status, 0, out)
 
@@ -136,6 +136,10 @@ class SeededPageFaults(Guide):
         for page in ("demo.md", "other.md"):
             status, out = self.check(page)
             self.assertEqual(status, 0, out)
+
+    def test_page_without_a_template_fails_the_render_check(self):
+        self.write("docs/notes.md", "# notes\n\nWritten by hand.\n")
+        self.assertFails(self.render("check"), "docs/notes.md has no template")
 
     def test_each_seeded_fault_fails_with_its_own_message(self):
         rows = [

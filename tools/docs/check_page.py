@@ -14,9 +14,8 @@ double-backtick span counts as any renderer counts it):
 - every clause label [x.y] exists in the C++17 or the C++23 draft (tools/docs/clauses/);
 - a rendered page carries no marker (an HTML comment) and no template syntax.
 
-    check_page.py --docs DIR --scratch DIR [--program PATH]... [--legacy] PAGE...
+    check_page.py --docs DIR --scratch DIR [--program PATH]... PAGE...
 
---legacy lets a page that is not rendered yet keep its markers, which the old page check reads.
 """
 
 import argparse
@@ -109,9 +108,9 @@ def normalised(text):
 class Checker:
     """Checks pages, counting what it checked, what failed and what it left out."""
 
-    def __init__(self, docs, scratch, programs, legacy):
+    def __init__(self, docs, scratch, programs):
         scratch = os.path.abspath(scratch)
-        self.docs, self.scratch, self.legacy = docs, scratch, legacy
+        self.docs, self.scratch = docs, scratch
         self.failures, self.checked, self.left_out = [], 0, []
         self.clauses = read_clauses()
         self.pages = sorted(name[:-3] for name in os.listdir(docs) if name.endswith(".md"))
@@ -172,7 +171,7 @@ class Checker:
 
     def markers(self, page, line, html):
         """Fails a marker on a rendered page."""
-        if "<!--" in html and not self.legacy:
+        if "<!--" in html:
             self.fail(page, line, f"the page carries a marker, which a rendered page never does: {html.strip()[:80]}")
 
     def inline(self, page, line, children, defined):
@@ -253,7 +252,6 @@ def main():
     parser.add_argument("--docs", required=True, help="the folder of the guide's pages")
     parser.add_argument("--scratch", required=True, help="the folder in which each run makes a scratch folder of its own")
     parser.add_argument("--program", action="append", default=[], help="a program the pages run, put on PATH")
-    parser.add_argument("--legacy", action="store_true", help="the page is not rendered yet and keeps its markers")
     parser.add_argument("pages", nargs="+")
     args = parser.parse_args()
     for tool in ("bash",):
@@ -264,7 +262,7 @@ def main():
     os.makedirs(args.scratch, exist_ok=True)
     scratch = tempfile.mkdtemp(prefix="check.", dir=args.scratch)
     try:
-        checker = Checker(args.docs, scratch, args.program, args.legacy)
+        checker = Checker(args.docs, scratch, args.program)
         for page in args.pages:
             checker.check(page)
     finally:

@@ -15,6 +15,7 @@ bytes.
 
 import argparse
 import difflib
+import glob
 import os
 import re
 import shutil
@@ -475,6 +476,11 @@ def compare_pages(root, pages, scratch):
             sys.stdout.writelines(difflib.unified_diff(old.splitlines(keepends=True), text.splitlines(keepends=True),
                                                        f"docs/{name}.md (committed)", f"docs/{name}.md (rendered)"))
             print(f"FAIL: docs/{name}.md is not what its template renders from the facts and the sources (diff above)")
+            differ.append(name)
+    for path in sorted(glob.glob(os.path.join(root, "docs", "*.md"))):
+        name = os.path.basename(path)[:-3]
+        if name not in pages:
+            print(f"FAIL: docs/{name}.md has no template, {TEMPLATES}/{name}.md.j2, to render it from")
             differ.append(name)
     if differ:
         print("Render the guide anew with the docs target, and read the changed lines before committing them.")
