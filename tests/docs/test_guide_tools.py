@@ -162,6 +162,11 @@ class SeededPageFaults(Guide):
             # A clause label that exists in neither draft.
             ("clause that does not exist", "check demo.md", lambda: self.edit("docs/demo.md", "[class.virtual]", "[class.virtuals]"),
              "the clause [class.virtuals] exists in neither"),
+            # A clause label of one word, or of a class's name, that exists in neither draft.
+            ("one-word clause that does not exist", "check demo.md",
+             lambda: self.edit("docs/demo.md", "[class.virtual]", "[specialx]"), "the clause [specialx] exists in neither"),
+            ("class-named clause that does not exist", "check demo.md",
+             lambda: self.edit("docs/demo.md", "[class.virtual]", "[ios::Initx]"), "the clause [ios::Initx] exists in neither"),
             # A page that names another page of the guide without linking it.
             ("page named without a link", "check demo.md",
              lambda: self.edit("docs/demo.md", "See [the other page](other.md)", "See other.md"),

@@ -11,7 +11,8 @@ double-backtick span counts as any renderer counts it):
 - every link to a file reaches one, and a link to an anchor reaches a heading, an <a id> or a line
   of a titled listing on that page; a page that names another page of the guide ("platform.md")
   without linking it fails;
-- every clause label [x.y] exists in the C++17 or the C++23 draft (tools/docs/clauses/);
+- every clause label ([x.y], [special], [ios::Init]) exists in the C++17 or the C++23 draft
+  (tools/docs/clauses/);
 - a rendered page carries no marker (an HTML comment) and no template syntax.
 
     check_page.py --docs DIR --scratch DIR [--program PATH]... PAGE...
@@ -32,7 +33,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import facts  # noqa: E402  (the guide's measurements, whose probe of ptrace this shares)
 
 CLAUSES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "clauses")
-CLAUSE = re.compile(r"\[([a-z][a-z0-9_]*(?:\.[a-z0-9_]+)+)\]")
+CLAUSE = re.compile(r"\[([a-z][a-z0-9_]*(?:(?:\.|::)[A-Za-z0-9_]+)*)\]")
 SKIP = 77
 
 
