@@ -463,6 +463,17 @@ def compiler_release(cxx):
     return f"GCC {gcc.group(1)}"
 
 
+def library_release(cxx):
+    """Returns the C++ library that the compiler compiles against, "libstdc++ 12", from its predefined
+    macros with a library header included."""
+    macros = run_text([cxx, "-std=c++17", "-dM", "-E", "-x", "c++", "-include", "cstddef", "/dev/null"],
+                      f"{cxx} -dM -E")
+    release = re.search(r"^#define _GLIBCXX_RELEASE (\d+)$", macros, re.M)
+    if not release:
+        raise MeasureError(f"{cxx} does not compile against libstdc++")
+    return f"libstdc++ {release.group(1)}"
+
+
 def measure_platform(gxx):
     """Returns the facts of the platform: machine, system and ABI from the compiler's predefined
     macros, the compiler's and the C++ library's release, and the C library's version."""
@@ -1056,7 +1067,8 @@ def main():
                                             include_dirs)
             write_facts(args.out, "shapes-vtables", compilers + vtables)
             write_facts(args.out, "shapes-vptr", compilers + vptr)
-            write_facts(args.out, "platform", compilers + measure_platform(args.gxx))
+            write_facts(args.out, "platform", compilers + [f"clang++ library {library_release(args.clangxx)}"]
+                        + measure_platform(args.gxx))
         for name, lines in measure_runs(args, args.part).items():
             write_facts(args.out, name, lines)
         with open(os.path.join(args.out, "not-measured.tsv"), "w", encoding="utf-8") as reasons:
