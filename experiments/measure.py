@@ -24,8 +24,11 @@ from elftools.elf.relocation import RelocationSection
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "tools", "docs"))
 import facts  # noqa: E402  (the guide's measurements, whose reader of write(2) calls this shares)
+import files  # noqa: E402
 
 SKIP = 77
+
+
 class Skipped(Exception):
     """An experiment that this machine or this build cannot measure, with the reason."""
 
@@ -480,16 +483,6 @@ def read_blocks(directory):
     return found
 
 
-def replace_file(path, text):
-    """Replaces a file by renaming a finished one beside it, keeping the committed file's mode."""
-    mode = os.stat(path).st_mode & 0o777 if os.path.exists(path) else 0o644
-    with tempfile.NamedTemporaryFile("w", encoding="utf-8", dir=os.path.dirname(path), delete=False,
-                                     prefix=".block.", suffix=".txt") as f:
-        f.write(text)
-    os.chmod(f.name, mode)
-    os.replace(f.name, path)
-
-
 def main(argv):
     mode = argv[1]
     # A test keeps its scratch files, and those of the tools it runs, in the folder it is given.
@@ -541,7 +534,7 @@ def main(argv):
             return 1
     changed = [name for name, text in measured.items() if shown.get(name) != text]
     for name in changed:
-        replace_file(os.path.join(args["blocks"], name + ".txt"), measured[name])
+        files.replace_file(os.path.join(args["blocks"], name + ".txt"), measured[name])
         print(f"measured anew: docs/facts/blocks/{name}.txt")
     if not changed:
         print("the committed blocks are what the build measures")

@@ -31,6 +31,8 @@ import tempfile
 
 from elftools.elf.elffile import ELFFile
 
+import files
+
 LAYOUT_CLASSES = ["Shape", "Circle", "Triangle", "Rect"]
 
 # The tools that the build found, as the build's registration passes them.
@@ -979,18 +981,8 @@ def install_facts(committed_dir, measured_dir, not_measured):
                          f"'{'; '.join(guard_of(lines))}', the committed one holds for '{'; '.join(guard_of(committed[name]))}'")
             continue
         if committed.get(name) != lines:
-            replace_file(os.path.join(committed_dir, name + ".txt"), "".join(line + "\n" for line in lines))
+            files.replace_file(os.path.join(committed_dir, name + ".txt"), "".join(line + "\n" for line in lines))
     return notes
-
-
-def replace_file(path, text):
-    """Replaces a file by renaming a finished one beside it, keeping the committed file's mode."""
-    mode = os.stat(path).st_mode & 0o777 if os.path.exists(path) else 0o644
-    temporary = f"{path}.{os.getpid()}.tmp"
-    with open(temporary, "w", encoding="utf-8", newline="\n") as out:
-        out.write(text)
-    os.chmod(temporary, mode)
-    os.replace(temporary, path)
 
 
 def main():

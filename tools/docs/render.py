@@ -27,7 +27,8 @@ import traceback
 import jinja2
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import sources  # noqa: E402  (the folder of this script)
+import files  # noqa: E402  (the folder of this script)
+import sources  # noqa: E402
 
 TEMPLATES = os.path.join("docs", "templates")
 FACTS = os.path.join("docs", "facts")
@@ -414,17 +415,6 @@ def render_all(root):
     return pages
 
 
-def write_page(path, text):
-    """Replaces a page by renaming a finished file beside it, which keeps the committed file's mode
-    whatever the umask."""
-    mode = os.stat(path).st_mode & 0o777 if os.path.exists(path) else 0o644
-    temporary = f"{path}.{os.getpid()}.tmp"
-    with open(temporary, "w", encoding="utf-8", newline="\n") as out:
-        out.write(text)
-    os.chmod(temporary, mode)
-    os.replace(temporary, path)
-
-
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("mode", choices=["render", "check"])
@@ -445,7 +435,7 @@ def main():
                 with open(path, encoding="utf-8") as old:
                     if old.read() == text:
                         continue
-            write_page(path, text)
+            files.replace_file(path, text)
             print(f"rendered {path}")
         return 0
     os.makedirs(args.scratch, exist_ok=True)
