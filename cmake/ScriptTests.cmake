@@ -10,11 +10,12 @@ find_program(OBJECTDEMOS_PKG_CONFIG pkg-config)
 # binutils' objdump, for the same reason.
 find_program(OBJECTDEMOS_DWARF_READELF readelf)
 find_program(OBJECTDEMOS_OBJDUMP objdump)
-# The experiments read every object a GCC or clang build writes with binutils' nm, and demangle
-# and run programs on a pseudo-terminal with these.
+# The experiments read every object a GCC or clang build writes with binutils' nm, demangle, run
+# programs on a pseudo-terminal and apply their variants' patches with these.
 find_program(OBJECTDEMOS_BINUTILS_NM nm)
 find_program(OBJECTDEMOS_CXXFILT c++filt)
 find_program(OBJECTDEMOS_SCRIPT script)
+find_program(OBJECTDEMOS_PATCH patch)
 find_program(OBJECTDEMOS_DOT dot)
 find_program(OBJECTDEMOS_GDB gdb)
 include(${CMAKE_CURRENT_LIST_DIR}/Requirements.cmake)

@@ -8,10 +8,13 @@ source_dir=$1 compiler_id=$2
 # shellcheck source=../checks.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../checks.sh"
 
-# The tools the tests run, as the configure names them; the compiler of the build is found, and
-# the other one's layout and vtables are checked too. Debian's /usr/bin/python3 is taken by its
-# path, so the Python is named as the user would name a missing one.
-tools=(GoogleTest readelf strace prlimit pkg-config valgrind python3 objdump gdb dot "binutils' nm" c++filt script)
+# The tools the tests run, as the configure names them: those of the programs' tests, the guide's
+# and the experiments', and those that the static checks' own tests run; the compiler of the build
+# is found, and the other one's layout and vtables are checked too. Debian's /usr/bin/python3 is
+# taken by its path, so the Python is named as the user would name a missing one.
+tools=(GoogleTest readelf strace prlimit pkg-config libseccomp valgrind python3 ctags-universal objdump gdb dot
+    "binutils' nm" c++filt script patch git clang-format clang-tidy run-clang-tidy cppcheck shellcheck pyflakes3
+    codespell pre-commit)
 if [ "$compiler_id" = GNU ]; then
     tools+=(clang++)
 else
