@@ -102,7 +102,9 @@ for case in "${cases[@]}"; do
     IFS='|' read -r what change again check want <<<"$case"
     edit_presets "$change"
     retest "$again"
-    read -ra command <<<"${check//STAMP/$stamp}"
+    # The stamp's path goes in after the words are split, so that a path with a blank stays one.
+    read -ra command <<<"$check"
+    command=("${command[@]//STAMP/$stamp}")
     status=0
     (cd "$project" && "$python" "$tool" --source . "${command[@]}") >"$scratch/out" 2>&1 || status=$?
     if [ "$want" = pass ]; then

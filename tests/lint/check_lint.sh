@@ -73,7 +73,8 @@ write_database() {
         while IFS= read -r unit; do
             [ -n "$first" ] || echo ","
             first=
-            printf '{\n  "directory": "%s",\n  "command": "clang++ -std=c++17 -I%s -I%s -o x.o -c %s",\n  "file": "%s"\n}' \
+            # Each path in quotes, as CMake writes them, so that a path with a blank stays one word.
+            printf '{\n  "directory": "%s",\n  "command": "clang++ -std=c++17 -I\\"%s\\" -I\\"%s\\" -o x.o -c \\"%s\\"",\n  "file": "%s"\n}' \
                 "$tree/build" "$tree" "$tree/build/gen" "$tree/$unit" "$tree/$unit"
         done < <(cd "$tree" && find . -path ./build -prune -o -name '*.cpp' -print | sed 's|^\./||' | LC_ALL=C sort)
         echo "]"
