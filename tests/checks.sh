@@ -78,6 +78,22 @@ sanitizers_in() {
     echo "${found[*]}"
 }
 
+# Fails each PROGRAM that does not carry both sanitizers where WANT is ON, or that carries one where
+# it is OFF; WHOSE names who wants that ("this build", "the preset asan"):
+# check_sanitizers_carried WANT WHOSE PROGRAM...
+check_sanitizers_carried() {
+    local want=$1 whose=$2 program carried
+    shift 2
+    for program in "$@"; do
+        carried=$(sanitizers_in "$program")
+        if [ "$want" = ON ] && [ "$carried" != "AddressSanitizer UndefinedBehaviorSanitizer" ]; then
+            fail "$(basename "$program") carries '${carried:-no sanitizer}', but $whose wants AddressSanitizer and UndefinedBehaviorSanitizer"
+        elif [ "$want" = OFF ] && [ -n "$carried" ]; then
+            fail "$(basename "$program") carries $carried, but $whose wants no sanitizers"
+        fi
+    done
+}
+
 # Configures a project under the scratch directory with the build's generator and compiler, its
 # programs in BUILD_DIR/bin whatever the configuration: configure_scratch SOURCE_DIR BUILD_DIR [ARGS...]
 configure_scratch() {

@@ -70,15 +70,6 @@ if [ -n "$want" ]; then
 fi
 
 want=${stated[sanitizers]}
-if [ -n "$want" ]; then
-    for program in "$@"; do
-        carried=$(sanitizers_in "$program")
-        if [ "$want" = ON ] && [ "$carried" != "AddressSanitizer UndefinedBehaviorSanitizer" ]; then
-            fail "$(basename "$program") carries '${carried:-no sanitizer}', but the preset $preset states AddressSanitizer and UndefinedBehaviorSanitizer"
-        elif [ "$want" = OFF ] && [ -n "$carried" ]; then
-            fail "$(basename "$program") carries $carried, but the preset $preset states no sanitizers"
-        fi
-    done
-fi
+[ -z "$want" ] || check_sanitizers_carried "$want" "the preset $preset" "$@"
 finish_checks "the build is what the preset $preset states: compiler ${stated[compiler]}, C++${stated[standard]}," \
     "warnings as errors ${stated[warningsAsErrors]}, sanitizers ${stated[sanitizers]}"

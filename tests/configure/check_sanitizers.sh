@@ -12,14 +12,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/../checks.sh"
 wanted=OFF
 [ "${OBJECTDEMOS_SANITIZE:-OFF}" != ON ] || wanted=ON
 
-for program in "$@"; do
-    carried=$(sanitizers_in "$program")
-    if [ "$wanted" = ON ] && [ "$carried" != "AddressSanitizer UndefinedBehaviorSanitizer" ]; then
-        fail "$(basename "$program") carries '${carried:-no sanitizer}', not both AddressSanitizer and UndefinedBehaviorSanitizer"
-    elif [ "$wanted" = OFF ] && [ -n "$carried" ]; then
-        fail "$(basename "$program") carries $carried in a build without sanitizers"
-    fi
-done
+check_sanitizers_carried "$wanted" "this build" "$@"
 
 if [ "$wanted" = ON ]; then
     status=0
