@@ -5,7 +5,8 @@
 # so that each report is of the test runs since the last one. There is no threshold: the report
 # shows, it does not judge.
 if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    message(FATAL_ERROR "OBJECTDEMOS_COVERAGE needs g++, whose gcov gcovr reads; this build uses ${CMAKE_CXX_COMPILER_ID}")
+    message(
+        FATAL_ERROR "OBJECTDEMOS_COVERAGE needs g++, whose gcov gcovr reads; this build uses ${CMAKE_CXX_COMPILER_ID}")
 endif()
 find_program(OBJECTDEMOS_GCOVR gcovr)
 # The gcov of the build's own g++, whose counters it reads.
@@ -13,7 +14,7 @@ string(REGEX MATCH "^[0-9]+" _objectdemos_gcc_major "${CMAKE_CXX_COMPILER_VERSIO
 find_program(OBJECTDEMOS_GCOV NAMES gcov-${_objectdemos_gcc_major} gcov)
 if(NOT OBJECTDEMOS_GCOVR OR NOT OBJECTDEMOS_GCOV)
     message(FATAL_ERROR "OBJECTDEMOS_COVERAGE needs gcovr (Debian package gcovr) and the gcov of g++ "
-        "${_objectdemos_gcc_major} (Debian package gcc-${_objectdemos_gcc_major})")
+                        "${_objectdemos_gcc_major} (Debian package gcc-${_objectdemos_gcc_major})")
 endif()
 
 set(_objectdemos_coverage_filters)
@@ -23,14 +24,16 @@ foreach(_objectdemos_folder IN ITEMS shapes counting singleton complex common)
 endforeach()
 file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/coverage)
 set(_objectdemos_coverage_data ${PROJECT_BINARY_DIR}/coverage/coverage.json)
-add_custom_target(coverage
-    COMMAND ${OBJECTDEMOS_GCOVR} --root ${PROJECT_SOURCE_DIR} --object-directory ${PROJECT_BINARY_DIR}
-            --gcov-executable ${OBJECTDEMOS_GCOV} ${_objectdemos_coverage_filters} --exclude-throw-branches
-            --delete --json ${_objectdemos_coverage_data}
+add_custom_target(
+    coverage
+    COMMAND
+        ${OBJECTDEMOS_GCOVR} --root ${PROJECT_SOURCE_DIR} --object-directory ${PROJECT_BINARY_DIR} --gcov-executable
+        ${OBJECTDEMOS_GCOV} ${_objectdemos_coverage_filters} --exclude-throw-branches --delete --json
+        ${_objectdemos_coverage_data}
     COMMAND ${OBJECTDEMOS_GCOVR} --root ${PROJECT_SOURCE_DIR} --add-tracefile ${_objectdemos_coverage_data}
             --html-details ${PROJECT_BINARY_DIR}/coverage/index.html --txt
-    COMMAND ${OBJECTDEMOS_GCOVR} --root ${PROJECT_SOURCE_DIR} --add-tracefile ${_objectdemos_coverage_data}
-            --txt --branches --print-summary
+    COMMAND ${OBJECTDEMOS_GCOVR} --root ${PROJECT_SOURCE_DIR} --add-tracefile ${_objectdemos_coverage_data} --txt
+            --branches --print-summary
     COMMAND ${CMAKE_COMMAND} -E echo "Each file's lines and branches: ${PROJECT_BINARY_DIR}/coverage/index.html"
     WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
     COMMENT "Reporting the line and branch coverage of the product folders"

@@ -8,19 +8,25 @@ include(CMakePackageConfigHelpers)
 file(REMOVE ${PROJECT_BINARY_DIR}/ObjectDemosConfig.cmake ${PROJECT_BINARY_DIR}/ObjectDemosConfigVersion.cmake)
 
 set(OBJECTDEMOS_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/ObjectDemos)
-configure_package_config_file(cmake/ObjectDemosConfig.cmake.in
-    ${PROJECT_BINARY_DIR}/package/ObjectDemosConfig.cmake
-    INSTALL_DESTINATION ${OBJECTDEMOS_INSTALL_CMAKEDIR}
-    PATH_VARS CMAKE_INSTALL_LIBDIR CMAKE_INSTALL_INCLUDEDIR CMAKE_INSTALL_DATADIR)
+configure_package_config_file(
+    cmake/ObjectDemosConfig.cmake.in ${PROJECT_BINARY_DIR}/package/ObjectDemosConfig.cmake
+    INSTALL_DESTINATION ${OBJECTDEMOS_INSTALL_CMAKEDIR} PATH_VARS CMAKE_INSTALL_LIBDIR CMAKE_INSTALL_INCLUDEDIR
+                                                                  CMAKE_INSTALL_DATADIR)
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/package/ObjectDemosConfigVersion.cmake
-    COMPATIBILITY SameMajorVersion)
-install(FILES ${PROJECT_BINARY_DIR}/package/ObjectDemosConfig.cmake ${PROJECT_BINARY_DIR}/package/ObjectDemosConfigVersion.cmake
+                                 COMPATIBILITY SameMajorVersion)
+install(
+    FILES ${PROJECT_BINARY_DIR}/package/ObjectDemosConfig.cmake
+          ${PROJECT_BINARY_DIR}/package/ObjectDemosConfigVersion.cmake
     DESTINATION ${OBJECTDEMOS_INSTALL_CMAKEDIR}
-    COMPONENT ObjectDemos_Development ${OBJECTDEMOS_INSTALL_EXCLUDE})
+    COMPONENT ObjectDemos_Development
+    ${OBJECTDEMOS_INSTALL_EXCLUDE})
 
 # The licence goes with each component, where Debian and GNU put a package's copyright:
 # share/doc/objectdemos/LICENSE.
 foreach(_objectdemos_component IN ITEMS ObjectDemos_Runtime ObjectDemos_Development)
-    install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR}
-        COMPONENT ${_objectdemos_component} ${OBJECTDEMOS_INSTALL_EXCLUDE})
+    install(
+        FILES ${PROJECT_SOURCE_DIR}/LICENSE
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}
+        COMPONENT ${_objectdemos_component}
+        ${OBJECTDEMOS_INSTALL_EXCLUDE})
 endforeach()

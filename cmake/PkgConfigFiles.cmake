@@ -27,10 +27,14 @@ function(objectdemos_add_pkg_config module description)
     set(_objectdemos_pc_module ${module})
     set(_objectdemos_pc_description "${description}")
     configure_file(${CMAKE_CURRENT_FUNCTION_LIST_DIR}/objectdemos-module.pc.in
-        ${PROJECT_BINARY_DIR}/pkgconfig/objectdemos-${module}.pc @ONLY)
-    install(FILES ${PROJECT_BINARY_DIR}/pkgconfig/objectdemos-${module}.pc DESTINATION ${OBJECTDEMOS_INSTALL_PKGCONFIGDIR}
-        COMPONENT ObjectDemos_Development ${OBJECTDEMOS_INSTALL_EXCLUDE})
+                   ${PROJECT_BINARY_DIR}/pkgconfig/objectdemos-${module}.pc @ONLY)
+    install(
+        FILES ${PROJECT_BINARY_DIR}/pkgconfig/objectdemos-${module}.pc
+        DESTINATION ${OBJECTDEMOS_INSTALL_PKGCONFIGDIR}
+        COMPONENT ObjectDemos_Development
+        ${OBJECTDEMOS_INSTALL_EXCLUDE})
 endfunction()
 
 objectdemos_add_pkg_config(shape-list "The ListShapes list of shape pointers and its iterator, as an object file")
-objectdemos_add_pkg_config(complex-demo "A driver main exercising Complex, as an object file; the program supplies Complex")
+objectdemos_add_pkg_config(complex-demo
+                           "A driver main exercising Complex, as an object file; the program supplies Complex")

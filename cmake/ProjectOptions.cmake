@@ -2,11 +2,26 @@
 # standard, debug information, sanitizers and coverage counters.
 
 add_library(objectdemos_warnings INTERFACE)
-target_compile_options(objectdemos_warnings INTERFACE
-    -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion -Wold-style-cast
-    -Woverloaded-virtual -Wcast-align -Wnull-dereference -Wdouble-promotion -Wformat=2
-    -Wimplicit-fallthrough -Wundef
-    $<$<CXX_COMPILER_ID:GNU>:-Wduplicated-cond -Wduplicated-branches -Wlogical-op -Wuseless-cast>)
+target_compile_options(
+    objectdemos_warnings
+    INTERFACE -Wall
+              -Wextra
+              -Wpedantic
+              -Wshadow
+              -Wconversion
+              -Wsign-conversion
+              -Wold-style-cast
+              -Woverloaded-virtual
+              -Wcast-align
+              -Wnull-dereference
+              -Wdouble-promotion
+              -Wformat=2
+              -Wimplicit-fallthrough
+              -Wundef
+              $<$<CXX_COMPILER_ID:GNU>:-Wduplicated-cond
+              -Wduplicated-branches
+              -Wlogical-op
+              -Wuseless-cast>)
 
 add_library(objectdemos_options INTERFACE)
 target_compile_features(objectdemos_options INTERFACE cxx_std_17)
@@ -39,4 +54,5 @@ endfunction()
 # the same from build to build. These options come after the build's own flags.
 set(OBJECTDEMOS_MODULE_OPTIONS
     $<$<CXX_COMPILER_ID:Clang>:-fno-lto>
-    "$<$<CXX_COMPILER_ID:GNU>:$<IF:$<BOOL:${OBJECTDEMOS_FAT_LTO_OBJECTS}>,-flto=auto;-ffat-lto-objects;-frandom-seed=$<TARGET_PROPERTY:NAME>,-fno-lto>>")
+    "$<$<CXX_COMPILER_ID:GNU>:$<IF:$<BOOL:${OBJECTDEMOS_FAT_LTO_OBJECTS}>,-flto=auto;-ffat-lto-objects;-frandom-seed=$<TARGET_PROPERTY:NAME>,-fno-lto>>"
+)

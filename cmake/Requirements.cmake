@@ -42,8 +42,8 @@ function(objectdemos_require_python_modules)
     endif()
     set(missing)
     foreach(module IN LISTS ARGN)
-        execute_process(COMMAND ${Python3_EXECUTABLE} -c "import ${module}" RESULT_VARIABLE status
-            OUTPUT_QUIET ERROR_QUIET)
+        execute_process(COMMAND ${Python3_EXECUTABLE} -c "import ${module}" RESULT_VARIABLE status OUTPUT_QUIET
+                                                                                                   ERROR_QUIET)
         if(NOT status EQUAL 0)
             objectdemos_debian_package(/usr/lib/python3/dist-packages/${module}/__init__.py package)
             list(APPEND missing "${module} (Debian package ${package})")
@@ -52,6 +52,6 @@ function(objectdemos_require_python_modules)
     if(missing)
         list(JOIN missing ", " missing)
         message(FATAL_ERROR "The project's tools need Python modules that ${Python3_EXECUTABLE} lacks: ${missing}. "
-            "Install them, or name another Python with -DPython3_EXECUTABLE.")
+                            "Install them, or name another Python with -DPython3_EXECUTABLE.")
     endif()
 endfunction()

@@ -59,7 +59,7 @@ function(objectdemos_add_script_test name)
     add_test(NAME ${name} COMMAND ${ARG_COMMAND})
     get_property(script_environment GLOBAL PROPERTY OBJECTDEMOS_SCRIPT_ENV)
     set(environment ${OBJECTDEMOS_TOOL_ENV} ${script_environment}
-        "OBJECTDEMOS_SCRATCH=${CMAKE_CURRENT_BINARY_DIR}/scratch" ${ARG_ENVIRONMENT})
+                    "OBJECTDEMOS_SCRATCH=${CMAKE_CURRENT_BINARY_DIR}/scratch" ${ARG_ENVIRONMENT})
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment}" SKIP_RETURN_CODE ${ARG_SKIP_RETURN_CODE})
     # The answer of a sanitized build's test run to whether leaks can be looked for here, but in
     # the test that gives it.

@@ -43,8 +43,14 @@ def tool_env():
 
 def run(command, cwd=None, env=None, check=True):
     """Runs a command without a shell and returns (status, stdout, stderr) as text."""
-    done = subprocess.run(command, cwd=cwd, env=env or tool_env(), capture_output=True, text=True,
-                          preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_CORE, (0, 0)))
+    done = subprocess.run(
+        command,
+        cwd=cwd,
+        env=env or tool_env(),
+        capture_output=True,
+        text=True,
+        preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_CORE, (0, 0)),
+    )
     if check and done.returncode != 0:
         raise RuntimeError(f"{' '.join(command)} failed with status {done.returncode}:\n{done.stderr}")
     return done.returncode, done.stdout, done.stderr
@@ -53,8 +59,9 @@ def run(command, cwd=None, env=None, check=True):
 def shell_status(program, cwd, env=None):
     """Runs a program and returns (the status a shell reports for it, stdout, stderr)."""
     status, out, err = run([program], cwd=cwd, env=env, check=False)
-    _, shell, _ = run(["/bin/sh", "-c", '"$1" >/dev/null 2>&1 </dev/null; echo "$?"', "sh", program],
-                      cwd=cwd, env=env, check=False)
+    _, shell, _ = run(
+        ["/bin/sh", "-c", '"$1" >/dev/null 2>&1 </dev/null; echo "$?"', "sh", program], cwd=cwd, env=env, check=False
+    )
     return int(shell.strip()), out, err
 
 
@@ -70,14 +77,17 @@ def indented(text):
 
 # The virtual call in machine code.
 
+
 def data_symbols(args, program):
     """Returns the program's sized data objects as (start, size, demangled name), for naming addresses,
     read with pyelftools from its symbol table."""
     with open(program, "rb") as stream:
         table = ELFFile(stream).get_section_by_name(".symtab")
-        sized = [(entry["st_value"], entry["st_size"], entry.name) for entry in table.iter_symbols()
-                 if entry["st_info"]["type"] == "STT_OBJECT" and entry["st_size"] > 0
-                 and entry["st_shndx"] != "SHN_UNDEF"]
+        sized = [
+            (entry["st_value"], entry["st_size"], entry.name)
+            for entry in table.iter_symbols()
+            if entry["st_info"]["type"] == "STT_OBJECT" and entry["st_size"] > 0 and entry["st_shndx"] != "SHN_UNDEF"
+        ]
     names = demangled(args, [name for _, _, name in sized])
     return [(start, size, names[name]) for start, size, name in sized]
 
@@ -113,7 +123,7 @@ def instructions(args, program, function):
             continue
         text = found.group(2)
         comment = re.search(r"\s+# ([0-9a-f]+)(?: <.*>)?$", text)
-        text = text[:comment.start()] if comment else text
+        text = text[: comment.start()] if comment else text
         if comment and data_name(int(comment.group(1), 16)):
             # A displacement from the instruction pointer: the data it reaches, by name.
             text = re.sub(r"-?0x[0-9a-f]+\(%rip\)", data_name(int(comment.group(1), 16)) + "(%rip)", text)
@@ -152,12 +162,16 @@ def shown_code(args):
         names = " and ".join(f"{name} {version}" for name, (version, _) in sorted(shown.items()))
         reason = f"the pages show the code of {names}; this build uses {compiler} {major}"
     elif args["sanitize"] == "ON" or args["config"] != "RelWithDebInfo":
-        reason = (f"the pages show the unsanitised RelWithDebInfo build; this one is {args['config'] or 'of no build type'}"
-                  + (" with sanitizers" if args["sanitize"] == "ON" else ""))
+        reason = (
+            f"the pages show the unsanitised RelWithDebInfo build; this one is {args['config'] or 'of no build type'}"
+            + (" with sanitizers" if args["sanitize"] == "ON" else "")
+        )
     elif args["ipo"] != "ON":
         reason = "the pages show a link with link-time optimisation, which this build cannot make"
     if reason and args.get("expect_code") == "ON":
-        raise RuntimeError(f"this build can measure the code that the pages show, yet the measurement would skip it: {reason}")
+        raise RuntimeError(
+            f"this build can measure the code that the pages show, yet the measurement would skip it: {reason}"
+        )
     if reason:
         raise Skipped(reason)
     return shown[compiler][1]
@@ -174,28 +188,39 @@ def walk(args, program):
     list's functions the program defines."""
     code = instructions(args, program, "main")
     # The first backward jump whose loop holds an indirect call.
-    back = next(i for i, (offset, text) in enumerate(code)
-                if re.match(r"j[a-z]+ +main\+0x[0-9a-f]+$", text)
-                and int(text.split("+0x")[1], 16) <= offset
-                and any(re.match(r"call +\*", other) for at, other in code
-                        if int(text.split("+0x")[1], 16) <= at < offset))
+    back = next(
+        i
+        for i, (offset, text) in enumerate(code)
+        if re.match(r"j[a-z]+ +main\+0x[0-9a-f]+$", text)
+        and int(text.split("+0x")[1], 16) <= offset
+        and any(re.match(r"call +\*", other) for at, other in code if int(text.split("+0x")[1], 16) <= at < offset)
+    )
     loop_start = int(code[back][1].split("+0x")[1], 16)
     first = next(i for i, (offset, _) in enumerate(code) if offset == loop_start)
-    while first > 0 and not (code[first - 1][1].startswith("call ") and not WALK_CALL.match(code[first - 1][1])
-                             and not re.match(r"call +\*", code[first - 1][1])):
+    while first > 0 and not (
+        code[first - 1][1].startswith("call ")
+        and not WALK_CALL.match(code[first - 1][1])
+        and not re.match(r"call +\*", code[first - 1][1])
+    ):
         first -= 1
-    listing = "".join(f"main+0x{offset:x}: {text}\n" for offset, text in code[first:back + 1])
+    listing = "".join(f"main+0x{offset:x}: {text}\n" for offset, text in code[first : back + 1])
     with open(program, "rb") as stream:
         table = ELFFile(stream).get_section_by_name(".symtab")
-        functions = [entry.name for entry in table.iter_symbols()
-                     if entry["st_info"]["type"] == "STT_FUNC" and entry["st_shndx"] != "SHN_UNDEF"
-                     and entry["st_info"]["bind"] in ("STB_GLOBAL", "STB_WEAK", "STB_LOCAL")]
+        functions = [
+            entry.name
+            for entry in table.iter_symbols()
+            if entry["st_info"]["type"] == "STT_FUNC"
+            and entry["st_shndx"] != "SHN_UNDEF"
+            and entry["st_info"]["bind"] in ("STB_GLOBAL", "STB_WEAK", "STB_LOCAL")
+        ]
     members = sorted({name for name in demangled(args, functions).values() if name.startswith("ListShapes::")})
     name = os.path.basename(program)
     calls = sum(1 for _, text in code if re.match(r"call +ListShapes::", text))
     allocations = sum(1 for _, text in code if re.match(r"call +operator new\(", text))
-    summary = (f"Calls in main to ListShapes functions: {calls}\nCalls in main to operator new: {allocations}\n"
-               f"ListShapes functions defined in {name}: {len(members)}\n" + "".join(f"  {m}\n" for m in members))
+    summary = (
+        f"Calls in main to ListShapes functions: {calls}\nCalls in main to operator new: {allocations}\n"
+        f"ListShapes functions defined in {name}: {len(members)}\n" + "".join(f"  {m}\n" for m in members)
+    )
     return listing + "\n" + summary
 
 
@@ -203,11 +228,14 @@ def measure_virtual_call(args):
     """Shows the walk in shapes-demo, which calls the list module, and in the variant linked with
     link-time optimisation over the list's source too."""
     suffix = shown_code(args)
-    return {"virtual-call." + suffix: walk(args, args["shapes_demo"]),
-            "virtual-call.lto." + suffix: walk(args, args["virtual_call_lto"])}
+    return {
+        "virtual-call." + suffix: walk(args, args["shapes_demo"]),
+        "virtual-call.lto." + suffix: walk(args, args["virtual_call_lto"]),
+    }
 
 
 # A virtual call from the base's constructor.
+
 
 def measure_constructor_call(args):
     """Runs shapes-demo built with the Shape whose constructor calls draw()."""
@@ -221,13 +249,17 @@ def measure_constructor_call(args):
             code = instructions(args, args["constructor_call"], function)
             measured.setdefault("constructor-call.code." + suffix, "")
             measured["constructor-call.code." + suffix] += f"{function}:\n" + "".join(
-                f"  +0x{offset:<3x} {text}\n" for offset, text in code if not text.startswith(("nop", "data16", "cs ", "xchg %ax,%ax")))
+                f"  +0x{offset:<3x} {text}\n"
+                for offset, text in code
+                if not text.startswith(("nop", "data16", "cs ", "xchg %ax,%ax"))
+            )
     except Skipped:
         pass
     return measured | {"constructor-call": result + indented(err)}
 
 
 # A virtual destructor.
+
 
 def object_named(objects, name):
     """Returns the object file of the list whose source is the file named."""
@@ -237,8 +269,9 @@ def object_named(objects, name):
 def demangled(args, names):
     """Returns {mangled: demangled} of the names, as c++filt gives them."""
     names = sorted(set(names))
-    done = subprocess.run([args["cxxfilt"]], input="\n".join(names) + "\n", capture_output=True, text=True,
-                          env=tool_env(), check=True)
+    done = subprocess.run(
+        [args["cxxfilt"]], input="\n".join(names) + "\n", capture_output=True, text=True, env=tool_env(), check=True
+    )
     return dict(zip(names, done.stdout.splitlines()))
 
 
@@ -268,7 +301,7 @@ def vtable(args, obj, symbol):
     lines = [f"{symbol}: {size} bytes, {size // 8} entries"]
     for offset in range(0, size, 8):
         if offset not in entries:
-            plain = int.from_bytes(data[value + offset:value + offset + 8], "little", signed=True)
+            plain = int.from_bytes(data[value + offset : value + offset + 8], "little", signed=True)
             lines.append(f"  +{offset:<3} {plain}")
         else:
             target, addend = entries[offset]
@@ -281,8 +314,9 @@ def measure_virtual_destructor(args):
     """Shows Circle's vtable and the classes' sizes, as built and with virtual ~Shape()."""
     _, plain, _ = run([args["layout_probe"]])
     _, virtual, _ = run([args["virtual_destructor_probe"]])
-    measured = {"virtual-destructor.sizes": "As built:\n" + indented(plain) + "With virtual ~Shape():\n"
-                + indented(virtual)}
+    measured = {
+        "virtual-destructor.sizes": "As built:\n" + indented(plain) + "With virtual ~Shape():\n" + indented(virtual)
+    }
     try:
         suffix = shown_code(args)
     except Skipped:
@@ -312,6 +346,7 @@ def measure_delete_through_base(args):
 
 # Start-up order across files.
 
+
 def guard_test(args, program):
     """Shows how programLog() reaches its function-local static: the instructions from the first
     that reads the static's guard variable to the first conditional jump after it, then the calls of
@@ -319,7 +354,7 @@ def guard_test(args, program):
     code = instructions(args, program, "programLog()")
     first = next(i for i, (_, text) in enumerate(code) if "<guard variable for programLog()::theLog>" in text)
     jump = next(i for i in range(first, len(code)) if re.match(r"j(?!mp)[a-z]+ ", code[i][1]))
-    shown = code[first:jump + 1] + [line for line in code[jump + 1:] if re.match(r"call +__cxa_guard_", line[1])]
+    shown = code[first : jump + 1] + [line for line in code[jump + 1 :] if re.match(r"call +__cxa_guard_", line[1])]
     return "programLog():\n" + "".join(f"  +0x{offset:<3x} {text}\n" for offset, text in shown)
 
 
@@ -329,8 +364,11 @@ def measure_startup_order(args):
     text = ""
     for key in ("startup_alpha_beta", "startup_beta_alpha"):
         _, symbols, _ = run([args["nm"], "-n", args[key]])
-        placed = [line.split()[2] for line in symbols.splitlines()
-                  if len(line.split()) == 3 and line.split()[2] in ("alpha", "beta")]
+        placed = [
+            line.split()[2]
+            for line in symbols.splitlines()
+            if len(line.split()) == 3 and line.split()[2] in ("alpha", "beta")
+        ]
         _, out, _ = run([args[key]])
         text += f"objects laid out (nm -n): {', '.join(placed)}; the run prints: {', '.join(out.splitlines())}\n"
     measured = {"startup-order": text}
@@ -343,13 +381,14 @@ def measure_startup_order(args):
 
 # Copies and elision.
 
+
 def the_call(program):
     """Returns the lines of counter-demo's run between "5)" and "6)": those of the call of func."""
     _, out, _ = run([program])
     lines = out.splitlines()
     first = next(i for i, line in enumerate(lines) if line.startswith("5) "))
     last = next(i for i, line in enumerate(lines) if line.startswith("6) "))
-    return "".join("  " + line + "\n" for line in lines[first + 1:last])
+    return "".join("  " + line + "\n" for line in lines[first + 1 : last])
 
 
 def measure_copies(args):
@@ -357,17 +396,22 @@ def measure_copies(args):
     in its full-expression, and as built at -O2, which is said to write the same lines as
     counter-demo where it does."""
     text = ""
-    for title, key in (("with func(ManyObj{})", "copies_temporary"),
-                       ("with a const ManyObj& parameter", "copies_reference"),
-                       ("with func(outer), writeCount(7) in one statement", "copies_full_expression")):
+    for title, key in (
+        ("with func(ManyObj{})", "copies_temporary"),
+        ("with a const ManyObj& parameter", "copies_reference"),
+        ("with func(outer), writeCount(7) in one statement", "copies_full_expression"),
+    ):
         text += title + ":\n" + the_call(args[key])
     optimised = the_call(args["copies_o2"])
     same = optimised == the_call(args["counter_demo"])
-    text += "as built, at -O2 with link-time optimisation:" + (" the same lines as counter-demo\n" if same else "\n" + optimised)
+    text += "as built, at -O2 with link-time optimisation:" + (
+        " the same lines as counter-demo\n" if same else "\n" + optimised
+    )
     return {"copies": text}
 
 
 # Returning a value.
+
 
 def addition_trace(program):
     """Returns the trace of complex-demo's statement c4 = c1 + c3; alone."""
@@ -381,9 +425,11 @@ def addition_trace(program):
 def measure_returning(args):
     """Traces c4 = c1 + c3; under both returns and both standards."""
     text = ""
-    for title, key in (("return {...}; under -std=c++14 -fno-elide-constructors", "returning_braces14"),
-                       ("return Complex(...); under -std=c++14 -fno-elide-constructors", "returning_named14"),
-                       ("return Complex(...); under -std=c++17 -fno-elide-constructors", "returning_named17")):
+    for title, key in (
+        ("return {...}; under -std=c++14 -fno-elide-constructors", "returning_braces14"),
+        ("return Complex(...); under -std=c++14 -fno-elide-constructors", "returning_named14"),
+        ("return Complex(...); under -std=c++17 -fno-elide-constructors", "returning_named17"),
+    ):
         text += title + ":\n" + addition_trace(args[key])
     measured = {}
     try:
@@ -399,6 +445,7 @@ def measure_returning(args):
 
 # Another machine.
 
+
 def measure_layout_i386(args):
     """Shows the shape classes' sizes on x86-64 and, from the -m32 build, on i386."""
     probe = args["layout_probe_i386"]
@@ -411,6 +458,7 @@ def measure_layout_i386(args):
 
 
 # Unsynchronised streams.
+
 
 def terminal_writes(args, program):
     """Runs the program with its standard output on a terminal and counts its writes to it."""
@@ -438,11 +486,14 @@ def measure_unsynced_streams(args):
     """Counts counter-demo's writes on a terminal, as built and with sync_with_stdio(false)."""
     synced = terminal_writes(args, args["counter_demo"])
     unsynced = terminal_writes(args, args["unsynced_streams"])
-    return {"unsynced-streams": f"counter-demo on a terminal: {counted(synced, 'write call')}\n"
-            f"with std::ios::sync_with_stdio(false): {counted(unsynced, 'write call')}\n"}
+    return {
+        "unsynced-streams": f"counter-demo on a terminal: {counted(synced, 'write call')}\n"
+        f"with std::ios::sync_with_stdio(false): {counted(unsynced, 'write call')}\n"
+    }
 
 
 # The exercise.
+
 
 def checker(args, program):
     """Runs the Square checker on a program and returns its status and its words."""
@@ -492,7 +543,7 @@ def main(argv):
         os.environ["TMPDIR"] = scratch
         tempfile.tempdir = None
     names = [argv[2]] if mode == "check" else list(EXPERIMENTS)
-    args = dict(item.split("=", 1) for item in argv[3 if mode == "check" else 2:])
+    args = dict(item.split("=", 1) for item in argv[3 if mode == "check" else 2 :])
     shown = read_blocks(args["blocks"])
     if mode == "check":
         try:
@@ -514,12 +565,17 @@ def main(argv):
                 failed += 1
             elif shown[name] != text:
                 print(f"FAIL: the block docs/facts/blocks/{name}.txt differs from what this build measures:")
-                sys.stdout.writelines(difflib.unified_diff(shown[name].splitlines(keepends=True),
-                                                           text.splitlines(keepends=True), "committed", "measured"))
+                sys.stdout.writelines(
+                    difflib.unified_diff(
+                        shown[name].splitlines(keepends=True), text.splitlines(keepends=True), "committed", "measured"
+                    )
+                )
                 failed += 1
         if failed:
-            print("If the experiment or the programs changed on purpose, measure the blocks anew with the "
-                  "experiments target; if not, a program has regressed and its own tests say where.")
+            print(
+                "If the experiment or the programs changed on purpose, measure the blocks anew with the "
+                "experiments target; if not, a program has regressed and its own tests say where."
+            )
             return 1
         print(f"the committed blocks are what the build measures: {', '.join(measured)}")
         return 0

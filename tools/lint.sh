@@ -7,15 +7,17 @@
 # - cppcheck: every source of that build;
 # - include walls: the product folders include only what they may use (tools/include_walls.sh);
 # - shellcheck: every shell script, those named *.sh and those whose first line runs a shell;
+# - black: no Python file needs a change (pyproject.toml);
+# - cmake-format: no CMake file needs a change (.cmake-format.yaml);
 # - pyflakes: every Python file;
 # - codespell: every file, with the settings of .codespellrc.
 # Every check runs; the last line names those that found something, and the status is then 1.
 # Usage: tools/lint.sh [--fix] BUILD_DIR
 #   BUILD_DIR  a configured build tree with compile_commands.json, built by clang++
-#   --fix      first lets clang-format rewrite the C++ files that it would change
+#   --fix      first lets clang-format, black and cmake-format rewrite the files that they would change
 # Each tool is the one on PATH, or the one named by OBJECTDEMOS_GIT, OBJECTDEMOS_CLANG_FORMAT,
 # OBJECTDEMOS_CLANG_TIDY, OBJECTDEMOS_RUN_CLANG_TIDY, OBJECTDEMOS_CPPCHECK, OBJECTDEMOS_SHELLCHECK,
-# OBJECTDEMOS_PYFLAKES or OBJECTDEMOS_CODESPELL.
+# OBJECTDEMOS_BLACK, OBJECTDEMOS_CMAKE_FORMAT, OBJECTDEMOS_PYFLAKES or OBJECTDEMOS_CODESPELL.
 set -euo pipefail
 fix=
 if [ "${1:-}" = --fix ]; then
@@ -33,10 +35,13 @@ clang_tidy=${OBJECTDEMOS_CLANG_TIDY:-clang-tidy}
 run_clang_tidy=${OBJECTDEMOS_RUN_CLANG_TIDY:-run-clang-tidy}
 cppcheck=${OBJECTDEMOS_CPPCHECK:-cppcheck}
 shellcheck=${OBJECTDEMOS_SHELLCHECK:-shellcheck}
+black=${OBJECTDEMOS_BLACK:-black}
+cmake_format=${OBJECTDEMOS_CMAKE_FORMAT:-cmake-format}
 pyflakes=${OBJECTDEMOS_PYFLAKES:-pyflakes3}
 codespell=${OBJECTDEMOS_CODESPELL:-codespell}
 missing=()
-for tool in "$git" "$clang_format" "$clang_tidy" "$run_clang_tidy" "$cppcheck" "$shellcheck" "$pyflakes" "$codespell"; do
+for tool in "$git" "$clang_format" "$clang_tidy" "$run_clang_tidy" "$cppcheck" "$shellcheck" "$black" "$cmake_format" \
+    "$pyflakes" "$codespell"; do
     if ! command -v "$tool" >/dev/null 2>&1; then
         package=$(sed -n "s/^$(basename "$tool"):\(.*\)/\1/p" tools/requirements.txt)
         missing+=("$tool (Debian package ${package:-unknown})")
@@ -62,13 +67,14 @@ files=()
 while IFS= read -r -d '' file; do
     [ -f "$file" ] && files+=("$file")
 done < <("$git" ls-files -z --cached --others --exclude-standard | LC_ALL=C sort -zu)
-sources=() units=() scripts=() pythons=() folders=()
+sources=() units=() scripts=() pythons=() cmakes=() folders=()
 for file in "${files[@]}"; do
     case $file in
         *.cpp) sources+=("$file") units+=("$file") ;;
         *.h) sources+=("$file") ;;
         *.sh) scripts+=("$file") ;;
         *.py) pythons+=("$file") ;;
+        CMakeLists.txt | */CMakeLists.txt | *.cmake) cmakes+=("$file") ;;
         *)
             first=
             IFS= read -r first <"$file" || true
@@ -89,6 +95,10 @@ regex_escape() {
 if [ -n "$fix" ]; then
     echo "--- clang-format --fix"
     [ "${#sources[@]}" -eq 0 ] || "$clang_format" -i "${sources[@]}"
+    echo "--- black --fix"
+    [ "${#pythons[@]}" -eq 0 ] || "$black" --quiet --config pyproject.toml "${pythons[@]}"
+    echo "--- cmake-format --fix"
+    [ "${#cmakes[@]}" -eq 0 ] || "$cmake_format" --config-files .cmake-format.yaml -i "${cmakes[@]}"
 fi
 
 echo "--- clang-format"
@@ -131,6 +141,14 @@ OBJECTDEMOS_GIT=$git tools/include_walls.sh "$root" || failed+=("include walls")
 echo "--- shellcheck"
 # .shellcheckrc lets it follow the scripts' sourced helpers.
 [ "${#scripts[@]}" -eq 0 ] || "$shellcheck" --severity=warning --external-sources "${scripts[@]}" || failed+=(shellcheck)
+
+echo "--- black"
+[ "${#pythons[@]}" -eq 0 ] || "$black" --check --config pyproject.toml "${pythons[@]}" || failed+=(black)
+
+echo "--- cmake-format"
+# It names each file that it would change, one line each.
+[ "${#cmakes[@]}" -eq 0 ] || "$cmake_format" --config-files .cmake-format.yaml --check "${cmakes[@]}" ||
+    failed+=(cmake-format)
 
 echo "--- pyflakes"
 [ "${#pythons[@]}" -eq 0 ] || "$pyflakes" "${pythons[@]}" || failed+=(pyflakes)

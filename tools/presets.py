@@ -74,8 +74,11 @@ class Presets:
 
     def ci_workflows(self):
         """Returns the workflow presets that CI runs."""
-        return [name for name in self.names("workflowPresets")
-                if not self.statement("workflowPresets", name).get("leftOutOfCI")]
+        return [
+            name
+            for name in self.names("workflowPresets")
+            if not self.statement("workflowPresets", name).get("leftOutOfCI")
+        ]
 
     def workflow_source(self, workflow):
         """Returns the source tree that CI runs a workflow in: this one, or the clone of it that the
@@ -102,8 +105,11 @@ class Presets:
 
     def test_presets_of(self, configure):
         """Returns the public test presets that test the trees of a configure preset."""
-        return [name for name in self.names("testPresets")
-                if self.resolve("testPresets", name).get("configurePreset") == configure]
+        return [
+            name
+            for name in self.names("testPresets")
+            if self.resolve("testPresets", name).get("configurePreset") == configure
+        ]
 
 
 def merge(into, other):
@@ -155,8 +161,10 @@ def check_skips(presets, workflow):
             if reason is None:
                 failures.append(f"{test}: {name} was skipped, which the preset does not expect: {reason_line(output)}")
             elif reason not in output:
-                failures.append(f"{test}: {name} was skipped for another reason than the one the preset "
-                                f"expects ({reason}): {reason_line(output)}")
+                failures.append(
+                    f"{test}: {name} was skipped for another reason than the one the preset "
+                    f"expects ({reason}): {reason_line(output)}"
+                )
     return failures
 
 
@@ -182,16 +190,24 @@ def check_ci(presets, stamp):
     for workflow in presets.ci_workflows():
         configure = presets.steps(workflow, "configure")[0]
         source = presets.workflow_source(workflow)
-        tree = presets.in_workflow_source(workflow) if os.path.exists(os.path.join(source, "CMakePresets.json")) else presets
+        tree = (
+            presets.in_workflow_source(workflow)
+            if os.path.exists(os.path.join(source, "CMakePresets.json"))
+            else presets
+        )
         cache = os.path.join(tree.binary_dir(configure), "CMakeCache.txt")
         if not os.path.exists(cache) or os.stat(cache).st_mtime_ns < began:
-            failures.append(f".ci/run did not run the workflow preset {workflow}: {cache} is missing or older than this run")
+            failures.append(
+                f".ci/run did not run the workflow preset {workflow}: {cache} is missing or older than this run"
+            )
             continue
         for test in presets.steps(workflow, "test"):
             path = tree.results_file(test)
             if path is None or not os.path.exists(path) or os.stat(path).st_mtime_ns < began:
-                failures.append(f".ci/run did not run the tests of the workflow preset {workflow}: "
-                                f"the results of {test} are missing or older than this run")
+                failures.append(
+                    f".ci/run did not run the tests of the workflow preset {workflow}: "
+                    f"the results of {test} are missing or older than this run"
+                )
                 continue
             results = read_results(path)
             for name in registered_tests(tree, test):
@@ -216,12 +232,25 @@ def code(text):
 # Maps a compiler's id to the command that the table names it by.
 COMPILERS = {"GNU": "g++", "Clang": "clang++"}
 # Names the cache variables that a column of the table shows; the others are shown as they are set.
-SHOWN = {"CMAKE_CXX_COMPILER", "CMAKE_CXX_STANDARD", "CMAKE_COMPILE_WARNING_AS_ERROR", "OBJECTDEMOS_SANITIZE",
-         "CMAKE_BUILD_TYPE", "CMAKE_DEFAULT_BUILD_TYPE", "CMAKE_EXPORT_COMPILE_COMMANDS", "OBJECTDEMOS_PRESET",
-         "OBJECTDEMOS_BUILD_TESTS", "OBJECTDEMOS_BUILD_BENCHMARKS", "OBJECTDEMOS_BUILD_EXPERIMENTS"}
+SHOWN = {
+    "CMAKE_CXX_COMPILER",
+    "CMAKE_CXX_STANDARD",
+    "CMAKE_COMPILE_WARNING_AS_ERROR",
+    "OBJECTDEMOS_SANITIZE",
+    "CMAKE_BUILD_TYPE",
+    "CMAKE_DEFAULT_BUILD_TYPE",
+    "CMAKE_EXPORT_COMPILE_COMMANDS",
+    "OBJECTDEMOS_PRESET",
+    "OBJECTDEMOS_BUILD_TESTS",
+    "OBJECTDEMOS_BUILD_BENCHMARKS",
+    "OBJECTDEMOS_BUILD_EXPERIMENTS",
+}
 # Pairs each option that can leave a part out with the part.
-LEFT_OUT = (("OBJECTDEMOS_BUILD_TESTS", "the tests"), ("OBJECTDEMOS_BUILD_BENCHMARKS", "the benchmarks"),
-            ("OBJECTDEMOS_BUILD_EXPERIMENTS", "the experiments"))
+LEFT_OUT = (
+    ("OBJECTDEMOS_BUILD_TESTS", "the tests"),
+    ("OBJECTDEMOS_BUILD_BENCHMARKS", "the benchmarks"),
+    ("OBJECTDEMOS_BUILD_EXPERIMENTS", "the experiments"),
+)
 
 
 def cache_value(variables, name):
@@ -234,9 +263,11 @@ def cache_value(variables, name):
 
 def table(presets):
     """Returns the lines of HACKING.md's table of the presets."""
-    lines = ["| Preset | Compiler | Standard | Warnings as errors | Sanitizers | Generator, configuration "
-             "| Leaves out | `.ci/run` |",
-             "|---|---|---|---|---|---|---|---|"]
+    lines = [
+        "| Preset | Compiler | Standard | Warnings as errors | Sanitizers | Generator, configuration "
+        "| Leaves out | `.ci/run` |",
+        "|---|---|---|---|---|---|---|---|",
+    ]
     for name in presets.names("configurePresets"):
         resolved = presets.resolve("configurePresets", name)
         stated = presets.statement("configurePresets", name)
@@ -258,8 +289,11 @@ def table(presets):
             if default:
                 configuration += f" ({default} the default)"
         generator = f"{resolved.get('generator', '?')}, {configuration}"
-        extra = [f"{key}={cache_value(variables, key)}" for key in variables
-                 if key not in SHOWN and cache_value(variables, key) is not None]
+        extra = [
+            f"{key}={cache_value(variables, key)}"
+            for key in variables
+            if key not in SHOWN and cache_value(variables, key) is not None
+        ]
         if extra:
             generator += "; " + ", ".join(code(f"-D{item}") for item in extra)
         left = [what for key, what in LEFT_OUT if cache_value(variables, key) == "OFF"]
@@ -280,8 +314,10 @@ def table(presets):
             clone = f" in a clone at {code(flow['cloneAt'])}" if flow.get("cloneAt") else ""
             ci.append(f"leaves out {code(workflow)}: {reason}" if reason else f"runs {code(workflow)}{clone}")
         ci = "; ".join(ci) or "no workflow configures it"
-        lines.append(f"| `{name}` | {compiler} | C++{stated.get('standard', '?')} | {werror} | {sanitizers} "
-                     f"| {generator} | {', '.join(left) or 'nothing'} | {ci} |")
+        lines.append(
+            f"| `{name}` | {compiler} | C++{stated.get('standard', '?')} | {werror} | {sanitizers} "
+            f"| {generator} | {', '.join(left) or 'nothing'} | {ci} |"
+        )
     return lines
 
 
@@ -298,8 +334,9 @@ def check_table(presets, path):
     while end < len(held) and held[end].startswith("|"):
         end += 1
     if held[start:end] != want:
-        diff = difflib.unified_diff(held[start:end], want, "the table held", "the table that CMakePresets.json gives",
-                                    lineterm="")
+        diff = difflib.unified_diff(
+            held[start:end], want, "the table held", "the table that CMakePresets.json gives", lineterm=""
+        )
         return [f"{path}'s table of the presets is not what CMakePresets.json gives:", *diff]
     return []
 

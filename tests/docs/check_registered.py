@@ -20,8 +20,9 @@ def main(argv):
     source, build, ctest, experiments = argv[1:5]
     # A generator of several configurations lists a test that runs a program only for its configuration.
     config = ["-C", argv[5]] if len(argv) > 5 and argv[5] else []
-    done = subprocess.run([ctest, "--test-dir", build, "--show-only=json-v1", *config], capture_output=True, text=True,
-                          check=False)
+    done = subprocess.run(
+        [ctest, "--test-dir", build, "--show-only=json-v1", *config], capture_output=True, text=True, check=False
+    )
     if done.returncode != 0:
         print(f"FAIL: ctest cannot list the tests of {build}:\n{done.stderr}")
         return 1
@@ -29,14 +30,23 @@ def main(argv):
     missing = []
     pages = sorted(name[:-3] for name in os.listdir(os.path.join(source, "docs")) if name.endswith(".md"))
     missing += [f"docs/{page}.md has no test docs.check.{page}" for page in pages if f"docs.check.{page}" not in tests]
-    missing += [f"the guide has no test {name}" for name in ("docs.render", "docs.tools", "docs.facts", "docs.facts.compiler")
-                if name not in tests]
+    missing += [
+        f"the guide has no test {name}"
+        for name in ("docs.render", "docs.tools", "docs.facts", "docs.facts.compiler")
+        if name not in tests
+    ]
     if experiments == "ON":
-        missing += [f"the experiment {name} has no test experiment.{name}" for name in measure.EXPERIMENTS
-                    if f"experiment.{name}" not in tests]
+        missing += [
+            f"the experiment {name} has no test experiment.{name}"
+            for name in measure.EXPERIMENTS
+            if f"experiment.{name}" not in tests
+        ]
     blocks = sorted(name[:-4] for name in os.listdir(os.path.join(source, "docs", "facts", "blocks")))
-    missing += [f"docs/facts/blocks/{block}.txt is measured by no experiment" for block in blocks
-                if block.split(".")[0] not in measure.EXPERIMENTS]
+    missing += [
+        f"docs/facts/blocks/{block}.txt is measured by no experiment"
+        for block in blocks
+        if block.split(".")[0] not in measure.EXPERIMENTS
+    ]
     for line in missing:
         print(f"FAIL: {line}")
     if missing:

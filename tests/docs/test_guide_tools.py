@@ -64,8 +64,15 @@ OTHER = "# other\n\nBack to [demo](demo.md).\n\n~~~console\n$ printf 'abc' | wc 
 
 def run(command, **kwargs):
     """Runs a command and returns (status, standard output and error together)."""
-    done = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, check=False,
-                          stdin=subprocess.DEVNULL, **kwargs)
+    done = subprocess.run(
+        command,
+        stdout=subprocess.PIPE,
+        stderr=subprocess.STDOUT,
+        text=True,
+        check=False,
+        stdin=subprocess.DEVNULL,
+        **kwargs,
+    )
     return done.returncode, done.stdout
 
 
@@ -117,9 +124,17 @@ class Guide(unittest.TestCase):
 
     def check(self, page):
         """Runs the page checker on a page of the small guide, in this process."""
-        return in_process(check_page, ["check_page.py", "--docs", os.path.join(self.root, "docs"),
-                                       "--scratch", os.path.join(self.root, "scratch"),
-                                       os.path.join(self.root, "docs", page)])
+        return in_process(
+            check_page,
+            [
+                "check_page.py",
+                "--docs",
+                os.path.join(self.root, "docs"),
+                "--scratch",
+                os.path.join(self.root, "scratch"),
+                os.path.join(self.root, "docs", page),
+            ],
+        )
 
     def assertFails(self, result, message):
         """Asserts that a run failed, saying the message."""
@@ -144,64 +159,143 @@ class SeededPageFaults(Guide):
     def test_each_seeded_fault_fails_with_its_own_message(self):
         rows = [
             # A changed number in a committed page: a wrong glibc version on the platform line.
-            ("changed number", "render", lambda: self.edit("docs/demo.md", "with 2.36", "with 2.31"),
-             "docs/demo.md is not what its template renders"),
+            (
+                "changed number",
+                "render",
+                lambda: self.edit("docs/demo.md", "with 2.36", "with 2.31"),
+                "docs/demo.md is not what its template renders",
+            ),
             # A quote that moved out of the function it is quoted from.
-            ("moved quote", "render", lambda: self.edit("src/main.cpp", '        std::cout << i << "\\n";\n', "")
-             or self.edit("src/main.cpp", "#include <iostream>\n", '#include <iostream>\nauto f = [] { std::cout << i << "\\n"; };\n'),
-             "src/main.cpp, in main, does not hold the statement"),
+            (
+                "moved quote",
+                "render",
+                lambda: self.edit("src/main.cpp", '        std::cout << i << "\\n";\n', "")
+                or self.edit(
+                    "src/main.cpp",
+                    "#include <iostream>\n",
+                    '#include <iostream>\nauto f = [] { std::cout << i << "\\n"; };\n',
+                ),
+                "src/main.cpp, in main, does not hold the statement",
+            ),
             # A listing whose source changed since the page was rendered.
-            ("listing whose source changed", "render", lambda: self.edit("src/main.cpp", "return 0;", "return 1;"),
-             "-    return 0;"),
+            (
+                "listing whose source changed",
+                "render",
+                lambda: self.edit("src/main.cpp", "return 0;", "return 1;"),
+                "-    return 0;",
+            ),
             # A console block fenced with ~~~ whose count is wrong.
-            ("~~~ block with a wrong count", "check other.md", lambda: self.edit("docs/other.md", "\n3\n~~~", "\n4\n~~~"),
-             "the page differs from a real run"),
+            (
+                "~~~ block with a wrong count",
+                "check other.md",
+                lambda: self.edit("docs/other.md", "\n3\n~~~", "\n4\n~~~"),
+                "the page differs from a real run",
+            ),
             # A bare number beside a counted unit in a template.
-            ("bare number", "render", lambda: self.edit("docs/templates/demo.md.j2", "# demo\n", "# demo\n\nIt makes 2 writes.\n"),
-             "a bare number beside a counted unit, '2 writes'"),
+            (
+                "bare number",
+                "render",
+                lambda: self.edit("docs/templates/demo.md.j2", "# demo\n", "# demo\n\nIt makes 2 writes.\n"),
+                "a bare number beside a counted unit, '2 writes'",
+            ),
             # A clause label that exists in neither draft.
-            ("clause that does not exist", "check demo.md", lambda: self.edit("docs/demo.md", "[class.virtual]", "[class.virtuals]"),
-             "the clause [class.virtuals] exists in neither"),
+            (
+                "clause that does not exist",
+                "check demo.md",
+                lambda: self.edit("docs/demo.md", "[class.virtual]", "[class.virtuals]"),
+                "the clause [class.virtuals] exists in neither",
+            ),
             # A clause label of one word, or of a class's name, that exists in neither draft.
-            ("one-word clause that does not exist", "check demo.md",
-             lambda: self.edit("docs/demo.md", "[class.virtual]", "[specialx]"), "the clause [specialx] exists in neither"),
-            ("class-named clause that does not exist", "check demo.md",
-             lambda: self.edit("docs/demo.md", "[class.virtual]", "[ios::Initx]"), "the clause [ios::Initx] exists in neither"),
+            (
+                "one-word clause that does not exist",
+                "check demo.md",
+                lambda: self.edit("docs/demo.md", "[class.virtual]", "[specialx]"),
+                "the clause [specialx] exists in neither",
+            ),
+            (
+                "class-named clause that does not exist",
+                "check demo.md",
+                lambda: self.edit("docs/demo.md", "[class.virtual]", "[ios::Initx]"),
+                "the clause [ios::Initx] exists in neither",
+            ),
             # A page that names another page of the guide without linking it.
-            ("page named without a link", "check demo.md",
-             lambda: self.edit("docs/demo.md", "See [the other page](other.md)", "See other.md"),
-             "the page names other.md without linking it"),
+            (
+                "page named without a link",
+                "check demo.md",
+                lambda: self.edit("docs/demo.md", "See [the other page](other.md)", "See other.md"),
+                "the page names other.md without linking it",
+            ),
             # An unmarked count of slots.
-            ("unmarked count of slots", "render", lambda: self.edit("docs/templates/demo.md.j2", "# demo\n", "# demo\n\nIt has three\nslots.\n"),
-             "'three slots'"),
+            (
+                "unmarked count of slots",
+                "render",
+                lambda: self.edit("docs/templates/demo.md.j2", "# demo\n", "# demo\n\nIt has three\nslots.\n"),
+                "'three slots'",
+            ),
             # A fact reference that matches two fact lines.
-            ("fact reference matching two lines", "render",
-             lambda: self.edit("docs/templates/demo.md.j2", '{{ fact("run-demo", "lines") }}', '{{ fact("run-demo", "line") }}'),
-             "2 lines begin with 'line'"),
+            (
+                "fact reference matching two lines",
+                "render",
+                lambda: self.edit(
+                    "docs/templates/demo.md.j2", '{{ fact("run-demo", "lines") }}', '{{ fact("run-demo", "line") }}'
+                ),
+                "2 lines begin with 'line'",
+            ),
             # A number inside a longer one: "11 lines" is reported whole, not as "1".
-            ("number inside a longer one", "render", lambda: self.edit("docs/templates/demo.md.j2", "# demo\n", "# demo\n\nIt makes 11 lines.\n"),
-             "'11 lines'"),
+            (
+                "number inside a longer one",
+                "render",
+                lambda: self.edit("docs/templates/demo.md.j2", "# demo\n", "# demo\n\nIt makes 11 lines.\n"),
+                "'11 lines'",
+            ),
             # Lines of an output cited by hand ("lines 2 to 4" for lines 2 to 5).
-            ("lines cited by hand", "render", lambda: self.edit("docs/templates/demo.md.j2", "# demo\n", "# demo\n\nSee lines 2 to 4.\n"),
-             "'lines 2'"),
+            (
+                "lines cited by hand",
+                "render",
+                lambda: self.edit("docs/templates/demo.md.j2", "# demo\n", "# demo\n\nSee lines 2 to 4.\n"),
+                "'lines 2'",
+            ),
             # A misquoted statement ending in "{".
-            ("misquoted statement ending in {", "render",
-             lambda: self.edit("docs/templates/demo.md.j2", "for (int i = 0; i < 2; ++i) {", "for (int i = 0; i < 2; i++) {"),
-             "does not hold the statement: for (int i = 0; i < 2; i++) {"),
+            (
+                "misquoted statement ending in {",
+                "render",
+                lambda: self.edit(
+                    "docs/templates/demo.md.j2", "for (int i = 0; i < 2; ++i) {", "for (int i = 0; i < 2; i++) {"
+                ),
+                "does not hold the statement: for (int i = 0; i < 2; i++) {",
+            ),
             # A quote that starts inside a token ("cout" holds "out").
-            ("quote starting inside a token", "render",
-             lambda: self.edit("docs/templates/demo.md.j2", 'quote("src/main.cpp", \'std::cout << i', 'quote("src/main.cpp", \'out << i'),
-             "does not hold the statement: out << i"),
+            (
+                "quote starting inside a token",
+                "render",
+                lambda: self.edit(
+                    "docs/templates/demo.md.j2",
+                    'quote("src/main.cpp", \'std::cout << i',
+                    'quote("src/main.cpp", \'out << i',
+                ),
+                "does not hold the statement: out << i",
+            ),
             # A listing of a name that the source does not hold.
-            ("listing of a missing name", "render", lambda: self.edit("docs/templates/demo.md.j2", '"main") }}\n\nThe loop', '"mian") }}\n\nThe loop'),
-             "src/main.cpp: no declaration or definition named mian"),
+            (
+                "listing of a missing name",
+                "render",
+                lambda: self.edit("docs/templates/demo.md.j2", '"main") }}\n\nThe loop', '"mian") }}\n\nThe loop'),
+                "src/main.cpp: no declaration or definition named mian",
+            ),
             # A marker left in a rendered page.
-            ("marker in a rendered page", "check demo.md", lambda: self.edit("docs/demo.md", "# demo\n", "# demo\n\n<!-- measured: lines -->\n"),
-             "the page carries a marker"),
+            (
+                "marker in a rendered page",
+                "check demo.md",
+                lambda: self.edit("docs/demo.md", "# demo\n", "# demo\n\n<!-- measured: lines -->\n"),
+                "the page carries a marker",
+            ),
             # A link to an anchor that the page does not have.
-            ("link to a missing anchor", "check demo.md",
-             lambda: self.edit("docs/demo.md", "(#src-main-cpp-5)", "(#src-main-cpp-50)"),
-             "the link #src-main-cpp-50 reaches no heading"),
+            (
+                "link to a missing anchor",
+                "check demo.md",
+                lambda: self.edit("docs/demo.md", "(#src-main-cpp-5)", "(#src-main-cpp-50)"),
+                "the link #src-main-cpp-50 reaches no heading",
+            ),
         ]
         for name, tool, fault, message in rows:
             with self.subTest(fault=name):
@@ -213,17 +307,27 @@ class SeededPageFaults(Guide):
                     self.assertFails(self.check(tool.split()[1]), message)
 
     def test_count_matches_whole_words(self):
-        self.edit("docs/templates/demo.md.j2", "# demo\n", '# demo\n\n{{ count("exits", "register") }} and {{ count("exits", "registers") }}\n')
+        self.edit(
+            "docs/templates/demo.md.j2",
+            "# demo\n",
+            '# demo\n\n{{ count("exits", "register") }} and {{ count("exits", "registers") }}\n',
+        )
         status, out = self.render("render", "--out", os.path.join(self.root, "docs"))
         self.assertEqual(status, 0, out)
         with open(os.path.join(self.root, "docs", "demo.md"), encoding="utf-8") as page:
             self.assertIn("\n2 and 1\n", page.read())
 
     def test_names_in_an_unnamed_namespace_need_no_scope(self):
-        self.write("src/check.h", "#pragma once\n\nnamespace {\n\nclass Watch {\npublic:\n    int sync() { return 0; }\n};\n\n"
-                   "void arm() {\n    Watch().sync();\n}\n\n} // namespace\n")
-        self.edit("docs/templates/demo.md.j2", "# demo\n",
-                  '# demo\n\n{{ listing("src/check.h", "arm") }}\n\n{{ line("src/check.h", "return 0;", "Watch::sync") }}\n')
+        self.write(
+            "src/check.h",
+            "#pragma once\n\nnamespace {\n\nclass Watch {\npublic:\n    int sync() { return 0; }\n};\n\n"
+            "void arm() {\n    Watch().sync();\n}\n\n} // namespace\n",
+        )
+        self.edit(
+            "docs/templates/demo.md.j2",
+            "# demo\n",
+            '# demo\n\n{{ listing("src/check.h", "arm") }}\n\n{{ line("src/check.h", "return 0;", "Watch::sync") }}\n',
+        )
         status, out = self.render("render", "--out", os.path.join(self.root, "docs"))
         self.assertEqual(status, 0, out)
         with open(os.path.join(self.root, "docs", "demo.md"), encoding="utf-8") as page:
@@ -232,25 +336,35 @@ class SeededPageFaults(Guide):
         self.assertIn("[line 7](#src-check-h-7)", text)
 
     def test_report_lines_span_the_whole_report(self):
-        self.write("docs/facts/run-shapes.txt", "line 1 A::draw() called\nline 2     xx = 1\nline 3     yy = 2\n"
-                   "line 4     rr = 3\nline 5     aa = 4\nline 6 B::draw() called\nline 7     xx = 5\n")
+        self.write(
+            "docs/facts/run-shapes.txt",
+            "line 1 A::draw() called\nline 2     xx = 1\nline 3     yy = 2\n"
+            "line 4     rr = 3\nline 5     aa = 4\nline 6 B::draw() called\nline 7     xx = 5\n",
+        )
         context = render.Context(self.root, render.Facts(os.path.join(self.root, "docs", "facts")), "demo", {})
         self.assertEqual(context.report_lines("shapes", "A::draw() called"), "lines 1 to 5")
         self.assertEqual(context.report_lines("shapes", "B::draw() called"), "lines 6 to 7")
 
     def test_listing_span_runs_from_the_first_name_to_the_end_of_the_last(self):
-        self.write("src/three.cpp", "int a() {\n    return 1;\n}\n\nint b() {\n    return 2;\n}\n\nint c() {\n"
-                   "    return 3;\n}\n")
+        self.write(
+            "src/three.cpp",
+            "int a() {\n    return 1;\n}\n\nint b() {\n    return 2;\n}\n\nint c() {\n" "    return 3;\n}\n",
+        )
         context = render.Context(self.root, render.Facts(os.path.join(self.root, "docs", "facts")), "demo", {})
-        self.assertEqual(context.listing_span("src/three.cpp", "b", "c"),
-                         '```cpp title="src/three.cpp" linenums="5"\nint b() {\n    return 2;\n}\n\nint c() {\n'
-                         "    return 3;\n}\n```")
+        self.assertEqual(
+            context.listing_span("src/three.cpp", "b", "c"),
+            '```cpp title="src/three.cpp" linenums="5"\nint b() {\n    return 2;\n}\n\nint c() {\n'
+            "    return 3;\n}\n```",
+        )
         with self.assertRaisesRegex(render.RenderError, "src/three.cpp: a ends before c begins"):
             context.listing_span("src/three.cpp", "c", "a")
 
     def test_output_line_finds_the_nth_line_that_is_the_text_whole(self):
-        self.write("docs/facts/run-counter.txt", "line 1 1) How many: 2\nline 2 destructor called\n"
-                   "line 3 destructor called twice\nline 4 destructor called\n")
+        self.write(
+            "docs/facts/run-counter.txt",
+            "line 1 1) How many: 2\nline 2 destructor called\n"
+            "line 3 destructor called twice\nline 4 destructor called\n",
+        )
         context = render.Context(self.root, render.Facts(os.path.join(self.root, "docs", "facts")), "demo", {})
         self.assertEqual(context.output_line("counter", "destructor called"), "line 2")
         self.assertEqual(context.output_line("counter", "destructor called", 2), "line 4")
@@ -258,7 +372,9 @@ class SeededPageFaults(Guide):
             context.output_line("counter", "destructor called", 3)
 
     def test_name_in_an_anonymous_namespace_is_found_as_cxxfilt_names_it(self):
-        self.write("src/helper.cpp", "namespace {\n\n// Returns one.\nint one() {\n    return 1;\n}\n\n} // namespace\n")
+        self.write(
+            "src/helper.cpp", "namespace {\n\n// Returns one.\nint one() {\n    return 1;\n}\n\n} // namespace\n"
+        )
         self.assertEqual(sources.entity(self.root, "src/helper.cpp", "(anonymous namespace)::one"), (4, 6))
         self.assertEqual(sources.entity(self.root, "src/helper.cpp", "one"), (4, 6))
         with self.assertRaisesRegex(sources.SourceError, "no declaration or definition named other::one"):
@@ -274,9 +390,20 @@ class SeededPageFaults(Guide):
         tmpdir = os.path.join(self.root, "caller-tmp")
         os.mkdir(tmpdir)
         scratch = os.path.join(self.root, "scratch")
-        runs = [(render, ["render.py", "check", "--source", self.root, "--scratch", scratch]),
-                (check_page, ["check_page.py", "--docs", os.path.join(self.root, "docs"), "--scratch", scratch,
-                              os.path.join(self.root, "docs", "other.md")])]
+        runs = [
+            (render, ["render.py", "check", "--source", self.root, "--scratch", scratch]),
+            (
+                check_page,
+                [
+                    "check_page.py",
+                    "--docs",
+                    os.path.join(self.root, "docs"),
+                    "--scratch",
+                    scratch,
+                    os.path.join(self.root, "docs", "other.md"),
+                ],
+            ),
+        ]
         saved = (tempfile.tempdir, sys.argv, shutil.rmtree, os.environ.get("TMPDIR"))
         try:
             tempfile.tempdir, os.environ["TMPDIR"] = tmpdir, tmpdir
@@ -349,8 +476,9 @@ class FactComparison(unittest.TestCase):
         self.assertEqual(failures, ["docs/facts/gone.txt is committed, but the build no longer measures it"])
 
     def test_install_keeps_a_fact_measured_under_another_build(self):
-        committed, measured = self.folders({"exit": "link-order a/main.cpp a/obj.cpp\n"},
-                                           {"exit": "link-order a/obj.cpp a/main.cpp\n"})
+        committed, measured = self.folders(
+            {"exit": "link-order a/main.cpp a/obj.cpp\n"}, {"exit": "link-order a/obj.cpp a/main.cpp\n"}
+        )
         facts.install_facts(committed, measured, {})
         with open(os.path.join(committed, "exit.txt"), encoding="utf-8") as kept:
             self.assertEqual(kept.read(), "link-order a/main.cpp a/obj.cpp\n")
@@ -359,7 +487,10 @@ class FactComparison(unittest.TestCase):
         os.makedirs(SCRATCH, exist_ok=True)
         base = tempfile.mkdtemp(prefix="link.", dir=SCRATCH)
         self.addCleanup(shutil.rmtree, base, True)
-        for folder, text in (("one", "int one() { return 1; }\n"), ("two", "int one();\nint main() { return one(); }\n")):
+        for folder, text in (
+            ("one", "int one() { return 1; }\n"),
+            ("two", "int one();\nint main() { return one(); }\n"),
+        ):
             os.mkdir(os.path.join(base, folder))
             with open(os.path.join(base, folder, "main.cpp"), "w", encoding="utf-8") as out:
                 out.write(text)
@@ -378,8 +509,10 @@ class FactComparison(unittest.TestCase):
         program = os.path.join(base, "program")
         status, out = run([os.environ.get("OBJECTDEMOS_CXX") or "c++", "main.cpp", "-o", program], cwd=base)
         self.assertEqual(status, 0, out)
-        self.assertEqual(facts.storage_facts(program, "zero"),
-                         ["symbol zero section .bss size 4", "section .bss type SHT_NOBITS file-bytes 0"])
+        self.assertEqual(
+            facts.storage_facts(program, "zero"),
+            ["symbol zero section .bss size 4", "section .bss type SHT_NOBITS file-bytes 0"],
+        )
         data = facts.storage_facts(program, "seven")
         self.assertEqual(data[0], "symbol seven section .data size 4")
         self.assertRegex(data[1], r"^section \.data type SHT_PROGBITS file-bytes [1-9]")
@@ -404,31 +537,53 @@ class FactComparison(unittest.TestCase):
         base = tempfile.mkdtemp(prefix="object.", dir=SCRATCH)
         self.addCleanup(shutil.rmtree, base, True)
         with open(os.path.join(base, "driver.cpp"), "w", encoding="utf-8") as out:
-            out.write("struct Thing { Thing(); ~Thing(); void poke(); };\n"
-                      "void helper();\n"
-                      "static int hidden() { return 1; }\n"
-                      "inline int twice(int x) { return 2 * x; }\n"
-                      "int shared = 1;\n"
-                      "int (*use)(int) = twice;\n"
-                      "int main() { Thing t; t.poke(); helper(); return hidden(); }\n")
+            out.write(
+                "struct Thing { Thing(); ~Thing(); void poke(); };\n"
+                "void helper();\n"
+                "static int hidden() { return 1; }\n"
+                "inline int twice(int x) { return 2 * x; }\n"
+                "int shared = 1;\n"
+                "int (*use)(int) = twice;\n"
+                "int main() { Thing t; t.poke(); helper(); return hidden(); }\n"
+            )
         compiler = os.environ.get("OBJECTDEMOS_CXX") or "c++"
         obj = os.path.join(base, "driver.o")
         status, out = run([compiler, "-std=c++17", "-O2", "-fPIE", "-c", "driver.cpp", "-o", obj], cwd=base)
         self.assertEqual(status, 0, out)
-        self.assertEqual(facts.object_facts(obj, "Thing", facts.CXXFILT), [
-            "global main", "global shared", "global use",
-            "needs Thing::Thing()", "needs Thing::poke()", "needs Thing::~Thing()",
-            "personality-word DW.ref.__gxx_personality_v0 type OBJECT bind WEAK visibility HIDDEN size 8 comdat yes "
-            "holds __gxx_personality_v0"])
+        self.assertEqual(
+            facts.object_facts(obj, "Thing", facts.CXXFILT),
+            [
+                "global main",
+                "global shared",
+                "global use",
+                "needs Thing::Thing()",
+                "needs Thing::poke()",
+                "needs Thing::~Thing()",
+                "personality-word DW.ref.__gxx_personality_v0 type OBJECT bind WEAK visibility HIDDEN size 8 comdat yes "
+                "holds __gxx_personality_v0",
+            ],
+        )
 
     def test_traced_objects_name_the_printed_ones_and_count_the_most_alive(self):
         lines = ["line 1 a=(1)", "line 2 b=(2)"]
-        report = ["Thing() -> #1 [pending 0]", "Thing() -> #2 [pending 0]", "print #1 [pending 2]",
-                  "Thing(3) -> #3 [pending 0]", "#1 = #3 [pending 0]", "~#3 [pending 0]",
-                  "#1 + #2 [pending 0]", "#2 = #4 [pending 0]", "~#4 [pending 0]", "print #2 [pending 2]",
-                  "~#2 [pending 0]", "~#1 [pending 0]"]
-        self.assertEqual(facts.traced_objects(lines, report), [
-            "object #1 a", "object #2 b", "object #3 temporary", "object #4 temporary", "most-alive 3"])
+        report = [
+            "Thing() -> #1 [pending 0]",
+            "Thing() -> #2 [pending 0]",
+            "print #1 [pending 2]",
+            "Thing(3) -> #3 [pending 0]",
+            "#1 = #3 [pending 0]",
+            "~#3 [pending 0]",
+            "#1 + #2 [pending 0]",
+            "#2 = #4 [pending 0]",
+            "~#4 [pending 0]",
+            "print #2 [pending 2]",
+            "~#2 [pending 0]",
+            "~#1 [pending 0]",
+        ]
+        self.assertEqual(
+            facts.traced_objects(lines, report),
+            ["object #1 a", "object #2 b", "object #3 temporary", "object #4 temporary", "most-alive 3"],
+        )
         with self.assertRaisesRegex(facts.MeasureError, "prints 2 objects, the output has 3 lines"):
             facts.traced_objects(lines + ["line 3 c=(3)"], report)
 
@@ -467,21 +622,36 @@ class OtherTools(unittest.TestCase):
 
     def test_phases_picture_names_who_writes_on_a_terminal_apart_from_a_file(self):
         base = self.scratch()
-        exits = ("register 1 check object none\nregister 2 Obj::~Obj object obj of a.cpp\nrun 2\nrun 1\n"
-                 "write 4 by 1\nterminal-write 2 before-main\nterminal-write 2 by 2\n")
-        for name, text in (("platform", "machine x86-64\nsystem Linux\nabi Itanium C++ ABI\ncompiler GCC 12\n"
-                                        "library libstdc++ 12\nlibc glibc 2.36\n"),
-                           ("singleton-phases", "line 1 A\nline 2 B\nwrite 4\nmain begins produced 2 written 0\n"
-                                                "main returns produced 2 written 0\n"),
-                           ("singleton-exit", exits)):
+        exits = (
+            "register 1 check object none\nregister 2 Obj::~Obj object obj of a.cpp\nrun 2\nrun 1\n"
+            "write 4 by 1\nterminal-write 2 before-main\nterminal-write 2 by 2\n"
+        )
+        for name, text in (
+            (
+                "platform",
+                "machine x86-64\nsystem Linux\nabi Itanium C++ ABI\ncompiler GCC 12\n"
+                "library libstdc++ 12\nlibc glibc 2.36\n",
+            ),
+            (
+                "singleton-phases",
+                "line 1 A\nline 2 B\nwrite 4\nmain begins produced 2 written 0\n" "main returns produced 2 written 0\n",
+            ),
+            ("singleton-exit", exits),
+        ):
             with open(os.path.join(base, name + ".txt"), "w", encoding="utf-8") as out:
                 out.write(text)
         source = draw.singleton_phases(base)
-        self.assertIn('write 1: 4 bytes,<br align="left"/>made after main returns,<br align="left"/>'
-                      'by exit handler 1:<br align="left"/>check', source)
+        self.assertIn(
+            'write 1: 4 bytes,<br align="left"/>made after main returns,<br align="left"/>'
+            'by exit handler 1:<br align="left"/>check',
+            source,
+        )
         self.assertIn('write 1: 2 bytes,<br align="left"/>made before main', source)
-        self.assertIn('write 2: 2 bytes,<br align="left"/>made after main returns,<br align="left"/>'
-                      'by exit handler 2:<br align="left"/>~Obj', source)
+        self.assertIn(
+            'write 2: 2 bytes,<br align="left"/>made after main returns,<br align="left"/>'
+            'by exit handler 2:<br align="left"/>~Obj',
+            source,
+        )
         with open(os.path.join(base, "singleton-exit.txt"), "w", encoding="utf-8") as out:
             out.write(exits.replace("terminal-write 2 by 2", "terminal-write 1 by 2"))
         with self.assertRaisesRegex(draw.DrawError, "on a terminal do not carry the output"):
@@ -501,8 +671,15 @@ class OtherTools(unittest.TestCase):
         os.mkdir(os.path.join(base, "blocks"))
         with open(os.path.join(base, "platform.txt"), "w", encoding="utf-8") as out:
             out.write("build g++ GCC 12\nbuild clang++ clang 14\n")
-        args = {"blocks": os.path.join(base, "blocks"), "compiler_id": "Clang", "compiler_version": "14.0.6",
-                "sanitize": "OFF", "config": "RelWithDebInfo", "ipo": "ON", "expect_code": "ON"}
+        args = {
+            "blocks": os.path.join(base, "blocks"),
+            "compiler_id": "Clang",
+            "compiler_version": "14.0.6",
+            "sanitize": "OFF",
+            "config": "RelWithDebInfo",
+            "ipo": "ON",
+            "expect_code": "ON",
+        }
         self.assertEqual(measure.shown_code(args), "clang")
         with self.assertRaises(measure.Skipped):
             measure.shown_code(dict(args, compiler_version="16.0.6", expect_code="OFF"))
@@ -515,8 +692,10 @@ class OtherTools(unittest.TestCase):
         with open(program, "w", encoding="utf-8") as out:
             out.write("#!/bin/sh\nprintf 'Square::draw() called\\n    xx = 1\\n    yy = 2\\n    aa = 3'\n")
         os.chmod(program, 0o755)
-        status, out = run(["bash", os.path.join(ROOT, "experiments", "square", "check-square.sh"), program],
-                          env=dict(os.environ, TMPDIR=base))
+        status, out = run(
+            ["bash", os.path.join(ROOT, "experiments", "square", "check-square.sh"), program],
+            env=dict(os.environ, TMPDIR=base),
+        )
         self.assertEqual(status, 1, out)
         self.assertIn("line 4 has no newline at its end", out)
 

@@ -22,8 +22,12 @@ LEAKING_PROGRAM = "shapes-demo"
 OTHER_PROGRAMS = {"counter-demo", "singleton-demo", "complex-demo"}
 # Each suppression file, by name, and the programs whose tests it is written for.
 SUPPRESSIONS = {
-    "shape-list.lsan.supp": {"shapes_test", "objectdemos_static_fill_before", "objectdemos_static_fill_after",
-                             "shape-list-walker"},
+    "shape-list.lsan.supp": {
+        "shapes_test",
+        "objectdemos_static_fill_before",
+        "objectdemos_static_fill_after",
+        "shape-list-walker",
+    },
     "locale-path.lsan.supp": {"complex_test"},
 }
 
@@ -70,14 +74,18 @@ def check_compilers(tests, args, failures):
     others = {command: path for command, path in requirement_compilers(args.requirements).items() if path != own}
     kinds = ["package.headers"] + ([] if args.sanitize == "ON" else ["shape-list.module", "complex-demo.module"])
     if args.other_compilers != "default":
-        print("NOTE: OBJECTDEMOS_OTHER_COMPILERS is the user's own list, so the compilers it leaves out are not checked")
+        print(
+            "NOTE: OBJECTDEMOS_OTHER_COMPILERS is the user's own list, so the compilers it leaves out are not checked"
+        )
         return others
     for kind in kinds:
         tested = compiler_tests(tests, kind)
         for command, path in sorted(others.items()):
             if path not in tested:
-                failures.append(f"{command} ({path}) is installed here, and no {kind}.* test uses it: "
-                                "it dropped out of OBJECTDEMOS_OTHER_COMPILERS")
+                failures.append(
+                    f"{command} ({path}) is installed here, and no {kind}.* test uses it: "
+                    "it dropped out of OBJECTDEMOS_OTHER_COMPILERS"
+                )
     return others
 
 
@@ -94,8 +102,10 @@ def check_distribution(tests, args, others, failures):
         if own not in linkers:
             failures.append(f"distribution.{mode} does not link the objects with the build's compiler")
         if others and not [path for path in linkers if path != own]:
-            failures.append(f"distribution.{mode} links the objects with the build's compiler alone, "
-                            f"while {' and '.join(sorted(others))} are here")
+            failures.append(
+                f"distribution.{mode} links the objects with the build's compiler alone, "
+                f"while {' and '.join(sorted(others))} are here"
+            )
 
 
 def check_leak_exemptions(tests, failures):
@@ -110,9 +120,13 @@ def check_leak_exemptions(tests, failures):
                 failures.append(f"{name} switches leak detection off, which only {LEAKING_PROGRAM}'s tests may")
         for suppression, owners in SUPPRESSIONS.items():
             if suppression in env.get("LSAN_OPTIONS", "") and not programs & owners:
-                failures.append(f"{name} is given {suppression}, which is written for {', '.join(sorted(owners))} alone")
+                failures.append(
+                    f"{name} is given {suppression}, which is written for {', '.join(sorted(owners))} alone"
+                )
     if exempted == 0:
-        failures.append(f"no test switches leak detection off, not even {LEAKING_PROGRAM}'s: the check sees no environment")
+        failures.append(
+            f"no test switches leak detection off, not even {LEAKING_PROGRAM}'s: the check sees no environment"
+        )
 
 
 def main():
@@ -123,8 +137,12 @@ def main():
     parser.add_argument("--cxx", required=True, help="the build's compiler")
     parser.add_argument("--sanitize", choices=["ON", "OFF"], required=True)
     parser.add_argument("--requirements", required=True, help="tools/requirements.txt")
-    parser.add_argument("--other-compilers", choices=["default", "chosen"], required=True,
-                        help="whether OBJECTDEMOS_OTHER_COMPILERS is the project's default list")
+    parser.add_argument(
+        "--other-compilers",
+        choices=["default", "chosen"],
+        required=True,
+        help="whether OBJECTDEMOS_OTHER_COMPILERS is the project's default list",
+    )
     args = parser.parse_args()
 
     tests = registered_tests(args.ctest, args.build, args.config)
@@ -138,8 +156,10 @@ def main():
     if failures:
         print(f"{len(failures)} check(s) failed")
         return 1
-    print(f"the {len(tests)} tests registered cover the compilers here ({', '.join(sorted(others)) or 'none other'}) "
-          "and keep each leak-check exemption to its own program")
+    print(
+        f"the {len(tests)} tests registered cover the compilers here ({', '.join(sorted(others)) or 'none other'}) "
+        "and keep each leak-check exemption to its own program"
+    )
     return 0
 
 

@@ -6,10 +6,11 @@
 #   a misformatted file and an unformatted new one not yet added to git, clang-tidy `return 0;` for
 #   a pointer in a header of a new folder, cppcheck an index past an array's end, the include walls
 #   a header of support/ in shapes/main.cpp, shellcheck a finding in a bash script without .sh,
-#   pyflakes an unused import, codespell a misspelling; pre-commit fails on the misformatted file.
+#   black a misformatted Python file, cmake-format a misformatted CMakeLists.txt, pyflakes an unused
+#   import, codespell a misspelling; pre-commit fails on the misformatted files.
 # - With only the formatting faults, and a header of a build folder (ignored by git) whose
-#   `return 0;` for a pointer is no project file's, `tools/lint.sh --fix` mends the formatting and
-#   passes, and so does pre-commit.
+#   `return 0;` for a pointer is no project file's, `tools/lint.sh --fix` mends the formatting of
+#   C++, Python and CMake files and passes, and so does pre-commit.
 # Usage: check_lint.sh SOURCE_DIR
 set -euo pipefail
 source_dir=$1
@@ -22,7 +23,8 @@ export PRE_COMMIT_HOME=$scratch/pre-commit
 tree=$scratch/tree
 mkdir -p "$tree/tools" "$tree/common" "$tree/shapes" "$tree/support" "$tree/build/gen/shapes"
 for file in tools/lint.sh tools/include_walls.sh tools/requirements.txt tools/cppcheck-typed-tests.cfg \
-    .clang-format .clang-tidy .shellcheckrc .codespellrc .gitignore .pre-commit-config.yaml; do
+    .clang-format .clang-tidy .shellcheckrc .codespellrc .gitignore .pre-commit-config.yaml pyproject.toml \
+    .cmake-format.yaml; do
     cp "$source_dir/$file" "$tree/$file"
 done
 # Writes the text of standard input to the file of the tree given.
@@ -56,6 +58,14 @@ echo hello
 EOF
 write tools/hello.py <<'EOF'
 print("hello")
+EOF
+write tools/greet.py <<'EOF'
+print("greetings")
+EOF
+write CMakeLists.txt <<'EOF'
+cmake_minimum_required(VERSION 3.25)
+project(Scratch LANGUAGES CXX)
+add_executable(scratch shapes/main.cpp)
 EOF
 write notes.txt <<'EOF'
 The notes of the scratch tree.
@@ -92,9 +102,13 @@ run_pre_commit() {
     status=0
     (cd "$tree" && "$pre_commit" run --all-files --color never) >"$scratch/pre-commit.out" 2>&1 || status=$?
 }
-# Formatting faults: clang-format would change them, and fresh/fresh.cpp is not added to git.
+# Formatting faults: clang-format, black and cmake-format would change them, and fresh/fresh.cpp is
+# not added to git.
 misformat() {
     sed -i 's/^inline int answer() {$/inline int  answer()   {/' "$tree/common/answer.h"
+    printf 'print( "greetings" )\n' >"$tree/tools/greet.py"
+    printf 'cmake_minimum_required(VERSION 3.25)\nproject(Scratch LANGUAGES CXX)\nadd_executable(  scratch shapes/main.cpp)\n' \
+        >"$tree/CMakeLists.txt"
     write fresh/fresh.cpp <<'EOF'
 // Returns one.
 int fresh( ) {return 1;}
@@ -147,9 +161,11 @@ caught=(
     "cppcheck, an index past an array's end:faults/bounds\.cpp:[0-9]+:[0-9]+: error: .*\[arrayIndexOutOfBounds\]"
     "the include walls, a header of support/ in shapes/main.cpp:^shapes/main\.cpp:1: #include \"support/helper\.h\" reaches support/helper\.h"
     "shellcheck, a finding in a bash script without .sh:^In tools/run line 5:"
+    "black, a misformatted Python file:^would reformat tools/greet\.py$"
+    "cmake-format, a misformatted CMakeLists.txt:Check failed: CMakeLists\.txt$"
     "pyflakes, an unused import:^tools/hello\.py:1:[0-9:]* 'os' imported but unused"
     "codespell, a misspelling:^notes\.txt:2: T[e]h ==> The"
-    "every check in the summary:^FAIL: static checks found problems: clang-format, clang-tidy, cppcheck, include walls, shellcheck, pyflakes, codespell$"
+    "every check in the summary:^FAIL: static checks found problems: clang-format, clang-tidy, cppcheck, include walls, shellcheck, black, cmake-format, pyflakes, codespell$"
 )
 for case in "${caught[@]}"; do
     what=${case%%:*} pattern=${case#*:}
@@ -165,6 +181,10 @@ if [ "$status" -eq 0 ] || ! grep -qE '^clang-format .*\.+Failed$' "$scratch/pre-
     cat "$scratch/pre-commit.out"
     fail "pre-commit does not fail its clang-format hook on the misformatted common/answer.h (above)"
 fi
+for hook in black cmake-format; do
+    grep -qE "^$hook .*\\.+Failed\$" "$scratch/pre-commit.out" ||
+        fail "pre-commit does not fail its $hook hook on the misformatted file: $(cat "$scratch/pre-commit.out")"
+done
 
 # Only the formatting faults, and a build folder's header that no check may read.
 "$git" -C "$tree" checkout -q -- .

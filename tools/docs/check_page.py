@@ -134,15 +134,25 @@ class Checker:
         # The guide's one probe of ptrace, with the strace that the commands run.
         facts.STRACE = shutil.which("strace", path=self.env["PATH"]) or "strace"
         refusal = facts.ptrace_refusal()
-        self.reasons = {"strace": refusal and f"strace cannot trace a program here, ptrace is not allowed ({refusal})",
-                        "script": self.refusal(["script", "-qec", "true", "/dev/null"],
-                                               "script cannot open a pseudo-terminal here")}
+        self.reasons = {
+            "strace": refusal and f"strace cannot trace a program here, ptrace is not allowed ({refusal})",
+            "script": self.refusal(
+                ["script", "-qec", "true", "/dev/null"], "script cannot open a pseudo-terminal here"
+            ),
+        }
 
     def refusal(self, command, why):
         """Returns why the command cannot work here, or None where it does."""
         try:
-            done = subprocess.run(command, env=self.env, capture_output=True, text=True, check=False,
-                                  stdin=subprocess.DEVNULL, cwd=self.run_dir)
+            done = subprocess.run(
+                command,
+                env=self.env,
+                capture_output=True,
+                text=True,
+                check=False,
+                stdin=subprocess.DEVNULL,
+                cwd=self.run_dir,
+            )
         except FileNotFoundError:
             return f"{command[0]} is not installed"
         if done.returncode != 0:
@@ -232,16 +242,25 @@ class Checker:
                     return
         for command, expected in commands:
             self.checked += 1
-            done = subprocess.run(["bash", "-c", f"(exit {status[0]}); {command}"], cwd=self.run_dir, env=self.env,
-                                  stdin=subprocess.DEVNULL, capture_output=True, check=False)
+            done = subprocess.run(
+                ["bash", "-c", f"(exit {status[0]}); {command}"],
+                cwd=self.run_dir,
+                env=self.env,
+                stdin=subprocess.DEVNULL,
+                capture_output=True,
+                check=False,
+            )
             # A command that a signal ends has the status a shell gives it: 128 and the signal's number.
             status[0] = done.returncode if done.returncode >= 0 else 128 - done.returncode
             out, err = done.stdout.decode(errors="replace"), done.stderr.decode(errors="replace")
             if normalised(out + err) == normalised(expected):
                 continue
             if err and normalised(out) == normalised(expected):
-                self.fail(page, line, f"$ {command}: the command also writes to standard error, which the page "
-                                      f"does not show:\n{err}")
+                self.fail(
+                    page,
+                    line,
+                    f"$ {command}: the command also writes to standard error, which the page " f"does not show:\n{err}",
+                )
                 continue
             shown = "".join(f"  < {text}\n" for text in expected.split("\n")[:-1])
             real = "".join(f"  > {text}\n" for text in (out + err).split("\n") if text)
@@ -251,7 +270,9 @@ class Checker:
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--docs", required=True, help="the folder of the guide's pages")
-    parser.add_argument("--scratch", required=True, help="the folder in which each run makes a scratch folder of its own")
+    parser.add_argument(
+        "--scratch", required=True, help="the folder in which each run makes a scratch folder of its own"
+    )
     parser.add_argument("--program", action="append", default=[], help="a program the pages run, put on PATH")
     parser.add_argument("pages", nargs="+")
     args = parser.parse_args()

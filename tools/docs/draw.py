@@ -47,25 +47,31 @@ TEXT_PT = 13
 def platform_caption(directory):
     """Returns the line that says on which platform a picture's facts were measured."""
     facts = {line.split(" ", 1)[0]: line.split(" ", 1)[1] for line in read_facts(directory, "platform")}
-    return (f"Measured on {facts['machine']} {facts['system']}: {facts['abi']}, {facts['compiler']}, "
-            f"{facts['library']}, {facts['libc']}")
+    return (
+        f"Measured on {facts['machine']} {facts['system']}: {facts['abi']}, {facts['compiler']}, "
+        f"{facts['library']}, {facts['libc']}"
+    )
 
 
 def graph(body, caption, rankdir="LR", ranksep="0.8"):
     """Wraps the statements of a picture in a graph with the common look, an opaque background and
     the caption that names the platform below it."""
-    return (f'digraph G {{\n  graph [bgcolor="white" pad="0.3" rankdir={rankdir} nodesep="0.4" ranksep="{ranksep}" '
-            f'fontname="{FONT}" fontsize="{TEXT_PT}" fontcolor="{INK}" labelloc=b labeljust=l '
-            f'label=<{esc(caption)}>];\n'
-            f'  node [shape=plaintext fontname="{FONT}" fontsize="{TEXT_PT}" fontcolor="{INK}"];\n'
-            f'  edge [color="{LINE}" fontname="{FONT}" fontsize="{TEXT_PT}" fontcolor="{INK}" arrowsize="0.8"];\n'
-            f'{body}}}\n')
+    return (
+        f'digraph G {{\n  graph [bgcolor="white" pad="0.3" rankdir={rankdir} nodesep="0.4" ranksep="{ranksep}" '
+        f'fontname="{FONT}" fontsize="{TEXT_PT}" fontcolor="{INK}" labelloc=b labeljust=l '
+        f"label=<{esc(caption)}>];\n"
+        f'  node [shape=plaintext fontname="{FONT}" fontsize="{TEXT_PT}" fontcolor="{INK}"];\n'
+        f'  edge [color="{LINE}" fontname="{FONT}" fontsize="{TEXT_PT}" fontcolor="{INK}" arrowsize="0.8"];\n'
+        f"{body}}}\n"
+    )
 
 
 def table(rows, border=0, spacing=0, padding=4):
     """Returns an HTML-like table of the given row strings."""
-    return (f'<<table border="{border}" cellborder="1" cellspacing="{spacing}" cellpadding="{padding}" '
-            f'color="{LINE}">{"".join(rows)}</table>>')
+    return (
+        f'<<table border="{border}" cellborder="1" cellspacing="{spacing}" cellpadding="{padding}" '
+        f'color="{LINE}">{"".join(rows)}</table>>'
+    )
 
 
 def cell(text, bgcolor="white", port=None, align="left", span=1, rowspan=1, font=FONT, bold=False, italic=False):
@@ -95,6 +101,7 @@ def row(*cells):
 
 # --- shapes-layout ------------------------------------------------------------------------------
 
+
 def shapes_layout(directory):
     """Draws a Circle and a Rect field by field, each vptr pointing at the address point of its
     class's whole vtable, Shape's own table, and what the constructors store in the vptr."""
@@ -120,8 +127,12 @@ def shapes_layout(directory):
         if words[0] == "record":
             records[words[2]] = {"size": int(words[4]), "align": int(words[6]), "data": int(words[8])}
         elif words[0] == "vtable":
-            vtables[words[2]] = {"symbol": words[4], "entries": int(words[6]), "bytes": int(words[8]),
-                                 "point": int(words[10])}
+            vtables[words[2]] = {
+                "symbol": words[4],
+                "entries": int(words[6]),
+                "bytes": int(words[8]),
+                "point": int(words[10]),
+            }
         elif words[0] == "entry":
             entries.setdefault(words[2], []).append((int(words[3]), words[4:]))
     for line in read_facts(directory, "shapes-vptr"):
@@ -132,10 +143,19 @@ def shapes_layout(directory):
     def vtable_node(name, title):
         """Returns the node of a class's whole vtable, its address point a port."""
         table_facts = vtables[name]
-        rows = [row(cell(title, HEAD, span=2, align="center", bold=True)),
-                row(cell(f"{table_facts['symbol']}: {table_facts['entries']} entries, {table_facts['bytes']} bytes",
-                         NOTE, span=2, align="center", font=MONO)),
-                row(cell("at", NOTE), cell("entry", NOTE))]
+        rows = [
+            row(cell(title, HEAD, span=2, align="center", bold=True)),
+            row(
+                cell(
+                    f"{table_facts['symbol']}: {table_facts['entries']} entries, {table_facts['bytes']} bytes",
+                    NOTE,
+                    span=2,
+                    align="center",
+                    font=MONO,
+                )
+            ),
+            row(cell("at", NOTE), cell("entry", NOTE)),
+        ]
         for offset, what in entries[name]:
             if what[0] == "offset-to-top":
                 text = f"offset to top: {what[1]}"
@@ -150,24 +170,47 @@ def shapes_layout(directory):
     body = ""
     for name in ("Circle", "Rect"):
         record = records[name]
-        rows = [row(cell(f"a {name} object: {sizes[name]} bytes, alignment {record['align']}", HEAD, span=3,
-                         align="center", bold=True)),
-                row(cell("offset", NOTE), cell("size", NOTE), cell("field", NOTE))]
+        rows = [
+            row(
+                cell(
+                    f"a {name} object: {sizes[name]} bytes, alignment {record['align']}",
+                    HEAD,
+                    span=3,
+                    align="center",
+                    bold=True,
+                )
+            ),
+            row(cell("offset", NOTE), cell("size", NOTE), cell("field", NOTE)),
+        ]
         end = 0
         for offset, size, field, owner in fields[name]:
             if offset > end:
-                rows.append(row(cell(str(end), align="right"), cell(str(offset - end), align="right"),
-                                cell("(padding)", italic=True)))
+                rows.append(
+                    row(
+                        cell(str(end), align="right"),
+                        cell(str(offset - end), align="right"),
+                        cell("(padding)", italic=True),
+                    )
+                )
             what = field + (f" (from {owner})" if owner != name else "")
             if field == "vptr":
                 what = f"vptr (from {owner}): {vtables[name]['symbol']} + {vtables[name]['point']}"
-            rows.append(row(cell(str(offset), align="right"), cell(str(size), align="right"),
-                            cell(what, port="vptr" if field == "vptr" else None, font=MONO)))
+            rows.append(
+                row(
+                    cell(str(offset), align="right"),
+                    cell(str(size), align="right"),
+                    cell(what, port="vptr" if field == "vptr" else None, font=MONO),
+                )
+            )
             end = offset + size
         if sizes[name] > end:
-            rows.append(row(cell(str(end), align="right"), cell(str(sizes[name] - end), align="right"),
-                            cell(f"(tail padding: the size is a multiple\nof the alignment, {record['align']})",
-                                 italic=True)))
+            rows.append(
+                row(
+                    cell(str(end), align="right"),
+                    cell(str(sizes[name] - end), align="right"),
+                    cell(f"(tail padding: the size is a multiple\nof the alignment, {record['align']})", italic=True),
+                )
+            )
         body += f"  {name}_object [label={table(rows)}];\n"
         body += vtable_node(name, f"the vtable of {name}")
         body += f"  {name}_object:vptr:e -> {name}_vtable:point:w;\n"
@@ -182,18 +225,29 @@ def shapes_layout(directory):
             else:
                 done.append(f"stores {step[1].replace('+', ' + ')}")
         construction.append(row(cell(f"{constructor}:\n  " + ",\n  then ".join(done), font=MONO)))
-    construction.append(row(cell("While Shape::Shape runs, the vptr holds Shape's own\n"
-                                 "table, whose slots call __cxa_pure_virtual;\n"
-                                 "Circle::Circle then replaces it with its own.")))
+    construction.append(
+        row(
+            cell(
+                "While Shape::Shape runs, the vptr holds Shape's own\n"
+                "table, whose slots call __cxa_pure_virtual;\n"
+                "Circle::Circle then replaces it with its own."
+            )
+        )
+    )
     body += f"  construction [label={table(construction)}];\n"
 
     nonvirtual = sorted({f for f in plain.get("Shape", []) if "::~" not in f})
-    virtual_destructors = sorted({f for name in slotted for f in slotted[name] if "::~" in f}
-                                 | {f for name in unslotted for f in unslotted[name] if "::~" in f})
+    virtual_destructors = sorted(
+        {f for name in slotted for f in slotted[name] if "::~" in f}
+        | {f for name in unslotted for f in unslotted[name] if "::~" in f}
+    )
     declared_destructors = sorted({f for name in plain for f in plain[name] if "::~" in f})
     counts = sorted({len(slotted[name]) for name in slotted})
-    notes = [f"{counts[0]} virtual slots in every shape class,\nin the order in which Shape declares them."
-             if len(counts) == 1 else "Virtual slots per class: " + ", ".join(f"{n} {len(slotted[n])}" for n in slotted)]
+    notes = [
+        f"{counts[0]} virtual slots in every shape class,\nin the order in which Shape declares them."
+        if len(counts) == 1
+        else "Virtual slots per class: " + ", ".join(f"{n} {len(slotted[n])}" for n in slotted)
+    ]
     if virtual_destructors:
         notes.append("Virtual destructors, with entries of their own: " + ", ".join(virtual_destructors))
     elif declared_destructors:
@@ -223,6 +277,7 @@ def require_same_vtables(directory):
 
 # --- shapes-list --------------------------------------------------------------------------------
 
+
 def shapes_list(directory):
     """Draws the list's chain of nodes from head down to the null pointer, each node's shape row
     pointing at its shape."""
@@ -248,10 +303,16 @@ def shapes_list(directory):
     for node in chain:
         shape, following = nodes[node]
         added = order.index(node) + 1
-        next_cell = (cell("next: nullptr, the end of the chain", port="next", italic=True) if following == "null"
-                     else cell("next", port="next"))
-        rows = [row(cell(f"Elem, from addShape call {added}", HEAD, port="top", bold=True)),
-                row(cell("shape", port="shape")), row(next_cell)]
+        next_cell = (
+            cell("next: nullptr, the end of the chain", port="next", italic=True)
+            if following == "null"
+            else cell("next", port="next")
+        )
+        rows = [
+            row(cell(f"Elem, from addShape call {added}", HEAD, port="top", bold=True)),
+            row(cell("shape", port="shape")),
+            row(next_cell),
+        ]
         body += f"  block{node[1:]} [label={table(rows)}];\n"
         kind, values = shapes[shape]
         fields = ", ".join(f"{label[0]} = {value}" for label, value in values)
@@ -264,6 +325,7 @@ def shapes_list(directory):
 
 
 # --- the pictures of the runs -------------------------------------------------------------------
+
 
 def output_facts(facts):
     """Returns a run's output lines and the sizes of its write(2) calls, in order."""
@@ -292,8 +354,10 @@ def line_starts(lines):
 
 # --- counter-lifetimes --------------------------------------------------------------------------
 
-EVENT_RE = re.compile(r"^(new|copy|end) (#\d+)(?: (automatic|free-store))?(?: of (#\d+))? index (-?\d+) "
-                      r"produced (\d+) (\d+) written (\d+) (\d+)$")
+EVENT_RE = re.compile(
+    r"^(new|copy|end) (#\d+)(?: (automatic|free-store))?(?: of (#\d+))? index (-?\d+) "
+    r"produced (\d+) (\d+) written (\d+) (\d+)$"
+)
 
 
 def counter_lifetimes(directory):
@@ -309,8 +373,13 @@ def counter_lifetimes(directory):
     for event in events:
         kind, ident = event.group(1), event.group(2)
         if kind != "end":
-            objects[ident] = {"storage": event.group(3), "source": event.group(4), "index": event.group(5),
-                              "born": event, "ended": None}
+            objects[ident] = {
+                "storage": event.group(3),
+                "source": event.group(4),
+                "index": event.group(5),
+                "born": event,
+                "ended": None,
+            }
         else:
             objects[ident]["ended"] = event
     order = list(objects)
@@ -363,19 +432,25 @@ def counter_lifetimes(directory):
         rows.append(row(*cells))
     total = starts[-1]
     written_by_objects = max(int(event.group(9)) for event in events)
-    where = ("after the last object is gone, at exit" if written_by_objects == 0
-             else f"{written_by_objects} bytes of them while objects are alive")
+    where = (
+        "after the last object is gone, at exit"
+        if written_by_objects == 0
+        else f"{written_by_objects} bytes of them while objects are alive"
+    )
     # The traced run writes to a file; on a terminal glibc sends the text line by line.
     terminal = [line for line in read_facts(directory, "run-counter-demo") if line.startswith("terminal-write ")]
     each = ", one for each line" if len(terminal) == len(lines) else ""
-    caption = (f"{len(lines)} lines, {total} bytes. To a file or a pipe, they leave in {len(writes)} write(2) "
-               f"call{'s' if len(writes) != 1 else ''}\n({', '.join(map(str, writes))} bytes), {where};\n"
-               f"to a terminal, in {len(terminal)} write(2) call{'s' if len(terminal) != 1 else ''}{each}.")
+    caption = (
+        f"{len(lines)} lines, {total} bytes. To a file or a pipe, they leave in {len(writes)} write(2) "
+        f"call{'s' if len(writes) != 1 else ''}\n({', '.join(map(str, writes))} bytes), {where};\n"
+        f"to a terminal, in {len(terminal)} write(2) call{'s' if len(terminal) != 1 else ''}{each}."
+    )
     rows.append(row(cell(caption, NOTE, span=len(order) + 3)))
     return graph(f"  lifetimes [label={table(rows)}];\n", platform_caption(directory))
 
 
 # --- singleton-phases ---------------------------------------------------------------------------
+
 
 def singleton_phases(directory):
     """Draws each line in the phase that writes it, beside the write(2) call that carries it to a
@@ -422,7 +497,7 @@ def singleton_phases(directory):
         raise DrawError("the writes after main returns and those that gdb sees at exit differ")
     made_by = {w: handler for w, (_, handler) in zip(late, exit_writes)}
     line_write = [next(w for w, end in enumerate(write_ends) if starts[i + 1] <= end) for i in range(len(lines))]
-    terminal_ends = [sum(size for size, _ in terminal[:w + 1]) for w in range(len(terminal))]
+    terminal_ends = [sum(size for size, _ in terminal[: w + 1]) for w in range(len(terminal))]
     if not terminal or terminal_ends[-1] != starts[-1]:
         raise DrawError("the writes that gdb sees on a terminal do not carry the output")
     line_terminal = [next(w for w, end in enumerate(terminal_ends) if starts[i + 1] <= end) for i in range(len(lines))]
@@ -431,16 +506,20 @@ def singleton_phases(directory):
         """Returns the cell of the terminal's write W: its size and the phase gdb saw it made in."""
         size, phase = terminal[w]
         if phase[0] == "by":
-            made = (f"after main returns,\nby exit handler {phase[1]}:\n"
-                    f"{registrations[phase[1]][0].split('::')[-1]}")
+            made = f"after main returns,\nby exit handler {phase[1]}:\n" f"{registrations[phase[1]][0].split('::')[-1]}"
         else:
             made = {"before-main": "before main", "in-main": "in main", "after-main": "after main returns"}[phase[0]]
         return cell(f"write {w + 1}: {size} bytes,\nmade {made}", ALIVE, rowspan=line_terminal.count(w))
 
-    rows = [row(cell("phase", HEAD, bold=True), cell("line", HEAD, bold=True),
-                cell("written to the stream buffer", HEAD, bold=True),
-                cell("to a file: the write(2)\nthat carries it", HEAD, bold=True),
-                cell("on a terminal: the\nwrite(2) that carries it", HEAD, bold=True))]
+    rows = [
+        row(
+            cell("phase", HEAD, bold=True),
+            cell("line", HEAD, bold=True),
+            cell("written to the stream buffer", HEAD, bold=True),
+            cell("to a file: the write(2)\nthat carries it", HEAD, bold=True),
+            cell("on a terminal: the\nwrite(2) that carries it", HEAD, bold=True),
+        )
+    ]
     for i, text in enumerate(lines):
         cells = []
         if i == 0 or line_phase[i] != line_phase[i - 1]:
@@ -458,11 +537,20 @@ def singleton_phases(directory):
             cells.append(terminal_cell(line_terminal[i]))
         rows.append(row(*cells))
     body = f"  phases [label={table(rows)}];\n"
-    order = [row(cell("Registered for exit, in this order (__cxa_atexit)", HEAD, span=2, bold=True),
-                 cell("runs", HEAD, bold=True))]
+    order = [
+        row(
+            cell("Registered for exit, in this order (__cxa_atexit)", HEAD, span=2, bold=True),
+            cell("runs", HEAD, bold=True),
+        )
+    ]
     for number, (function, target) in registrations.items():
-        order.append(row(cell(number, align="right"), cell(function + target, font=MONO),
-                         cell(f"{runs.index(number) + 1}.", align="right")))
+        order.append(
+            row(
+                cell(number, align="right"),
+                cell(function + target, font=MONO),
+                cell(f"{runs.index(number) + 1}.", align="right"),
+            )
+        )
     order.append(row(cell("The handlers run in the reverse order of their registration.", NOTE, span=3)))
     body += f"  exits [label={table(order)}];\n  phases -> exits [style=invis];\n"
     return graph(body, platform_caption(directory), rankdir="TB", ranksep="0.3")
@@ -470,12 +558,13 @@ def singleton_phases(directory):
 
 # --- complex-calls ------------------------------------------------------------------------------
 
+
 def complex_calls(directory):
     """Draws the driver's calls in order, as the tracing Complex numbers its objects (#1, #2, ...),
     a column for each object's life, and the lines they write."""
     facts = read_facts(directory, "complex-calls")
     lines, writes = output_facts(facts)
-    calls = [re.sub(r" \[pending \d+\]$", "", line[len("call "):]) for line in facts if line.startswith("call ")]
+    calls = [re.sub(r" \[pending \d+\]$", "", line[len("call ") :]) for line in facts if line.startswith("call ")]
     names, prints = {}, 0
     for call in calls:
         match = re.match(r"^print (#\d+)$", call)
@@ -590,8 +679,10 @@ def main():
                 picture = draw_svg(name, dot_source.read())
             smallest = smallest_text_px(picture)
             if smallest < SMALLEST_TEXT_PX:
-                raise DrawError(f"{name}: in a page column {COLUMN_PX} px wide its smallest text is {smallest:.1f} px, "
-                                f"less than {SMALLEST_TEXT_PX} px: lay it out narrower or with larger text")
+                raise DrawError(
+                    f"{name}: in a page column {COLUMN_PX} px wide its smallest text is {smallest:.1f} px, "
+                    f"less than {SMALLEST_TEXT_PX} px: lay it out narrower or with larger text"
+                )
             write_file(os.path.join(args.out, name + ".svg"), picture)
     except (DrawError, OSError, KeyError, ValueError) as error:
         print(f"draw.py: {error}", file=sys.stderr)

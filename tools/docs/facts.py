@@ -85,6 +85,7 @@ def run_text(command, what):
 
 # --- layout -------------------------------------------------------------------------------------
 
+
 def location_value(value):
     """Returns the number that a DWARF location attribute gives: a constant, or the operand of the
     one operation of an expression (DW_OP_constu or DW_OP_plus_uconst, ULEB128)."""
@@ -175,8 +176,12 @@ def measure_layout(cxx, probe, include_dirs):
     by_offset = {die["offset"]: die for die in dies}
     classes = {}
     for die in dies:
-        if (die["tag"] in ("DW_TAG_class_type", "DW_TAG_structure_type") and die["level"] == 1
-                and attr_name(die) in LAYOUT_CLASSES and "DW_AT_declaration" not in die["attrs"]):
+        if (
+            die["tag"] in ("DW_TAG_class_type", "DW_TAG_structure_type")
+            and die["level"] == 1
+            and attr_name(die) in LAYOUT_CLASSES
+            and "DW_AT_declaration" not in die["attrs"]
+        ):
             classes[attr_name(die)] = die
     missing = [name for name in LAYOUT_CLASSES if name not in classes]
     if missing:
@@ -187,14 +192,17 @@ def measure_layout(cxx, probe, include_dirs):
         for child in die["children"]:
             if child["tag"] == "DW_TAG_inheritance":
                 base = by_offset[attr_ref(child, "DW_AT_type")]
-                yield from fields(base, base_offset + attr_int(child, "DW_AT_data_member_location"),
-                                  attr_name(base))
+                yield from fields(base, base_offset + attr_int(child, "DW_AT_data_member_location"), attr_name(base))
             elif child["tag"] == "DW_TAG_member" and "DW_AT_data_member_location" in child["attrs"]:
                 name = attr_name(child)
                 if name.startswith("_vptr"):
                     name = "vptr"
-                yield (base_offset + attr_int(child, "DW_AT_data_member_location"),
-                       type_size(by_offset, attr_ref(child, "DW_AT_type"), pointer_size), name, inherited_from)
+                yield (
+                    base_offset + attr_int(child, "DW_AT_data_member_location"),
+                    type_size(by_offset, attr_ref(child, "DW_AT_type"), pointer_size),
+                    name,
+                    inherited_from,
+                )
 
     def functions(die):
         """Yields (virtual, slot or None, class, name) for the member functions of the class and its
@@ -353,8 +361,11 @@ def symbol_sizes(obj):
         table = ELFFile(stream).get_section_by_name(".symtab")
         if table is None:
             raise MeasureError(f"{obj} has no symbol table")
-        return {symbol.name: symbol["st_size"] for symbol in table.iter_symbols()
-                if symbol["st_info"]["type"] == "STT_OBJECT" and symbol["st_shndx"] != "SHN_UNDEF"}
+        return {
+            symbol.name: symbol["st_size"]
+            for symbol in table.iter_symbols()
+            if symbol["st_info"]["type"] == "STT_OBJECT" and symbol["st_shndx"] != "SHN_UNDEF"
+        }
 
 
 def is_constructor(name):
@@ -394,7 +405,7 @@ def constructor_steps(disassembly):
         if vtable:
             if kind in ("R_X86_64_PC32", "R_X86_64_GOTPCREL"):
                 # rip-relative: the address is taken from the end of the instruction, not of the field.
-                following = next(int(m.group(1), 16) for m in map(OBJDUMP_INSN_RE.match, lines[number + 1:]) if m)
+                following = next(int(m.group(1), 16) for m in map(OBJDUMP_INSN_RE.match, lines[number + 1 :]) if m)
                 addend += following - field
             steps[current].append(f"vptr {mangled('_ZTV', vtable.group(1))}+{addend}")
         elif kind == "R_X86_64_PLT32" and is_constructor(function_name(target)):
@@ -412,8 +423,11 @@ def measure_vtables(compilers, source_dir, include_dirs):
             for source in SHAPE_SOURCES:
                 obj = os.path.join(scratch, f"{label}-{source}.o")
                 dump = os.path.join(scratch, f"{label}-{source}.class")
-                flags = (["-Xclang", "-fdump-vtable-layouts", "-Xclang", "-fdump-record-layouts"] if is_clang
-                         else [f"-fdump-lang-class={dump}"])
+                flags = (
+                    ["-Xclang", "-fdump-vtable-layouts", "-Xclang", "-fdump-record-layouts"]
+                    if is_clang
+                    else [f"-fdump-lang-class={dump}"]
+                )
                 command = [cxx, "-std=c++17", "-O2", *flags, "-c", os.path.join(source_dir, source + ".cpp"), "-o", obj]
                 command += ["-I" + d for d in include_dirs]
                 text = run_text(command, f"{cxx} -c {source}.cpp")
@@ -425,21 +439,26 @@ def measure_vtables(compilers, source_dir, include_dirs):
                 for name, record in record_sizes(text).items():
                     records.setdefault(name, record)
                 sizes.update(symbol_sizes(obj))
-                for name, found in constructor_steps(run_text([OBJDUMP, "-dr", "-C", "--no-show-raw-insn", obj],
-                                                              f"objdump {obj}")).items():
+                for name, found in constructor_steps(
+                    run_text([OBJDUMP, "-dr", "-C", "--no-show-raw-insn", obj], f"objdump {obj}")
+                ).items():
                     steps.setdefault(name, found)
             for name in LAYOUT_CLASSES:
                 if name not in tables or tables[name][2] is None:
                     raise MeasureError(f"{cxx} describes no vtable of {name}, or not where its vptr points")
                 if name not in records:
                     raise MeasureError(f"{cxx} gives no size and alignment of {name}")
-                vtable_lines.append(f"record {label} {name} size {records[name][0]} align {records[name][1]} "
-                                    f"data-size {records[name][2]}")
+                vtable_lines.append(
+                    f"record {label} {name} size {records[name][0]} align {records[name][1]} "
+                    f"data-size {records[name][2]}"
+                )
                 symbol, entries, point, table = tables[name]
                 if symbol not in sizes or len(table) != entries:
                     raise MeasureError(f"{cxx}: the vtable {symbol} is not in the objects as its dump describes it")
-                vtable_lines.append(f"vtable {label} {name} symbol {symbol} entries {entries} bytes {sizes[symbol]} "
-                                    f"address-point {point}")
+                vtable_lines.append(
+                    f"vtable {label} {name} symbol {symbol} entries {entries} bytes {sizes[symbol]} "
+                    f"address-point {point}"
+                )
                 for offset, kind, value in table:
                     if kind == "slot":
                         vtable_lines.append(f"entry {label} {name} {offset} slot {(offset - point) // 8} {value}")
@@ -448,8 +467,9 @@ def measure_vtables(compilers, source_dir, include_dirs):
                 constructor = f"{name}::{name}"
                 if not steps.get(constructor):
                     raise MeasureError(f"{cxx}: no machine code of {constructor} that sets the vptr")
-                vptr_lines += [f"ctor {label} {constructor} {n} {step}"
-                               for n, step in enumerate(steps[constructor], start=1)]
+                vptr_lines += [
+                    f"ctor {label} {constructor} {n} {step}" for n, step in enumerate(steps[constructor], start=1)
+                ]
     return vtable_lines, vptr_lines
 
 
@@ -468,8 +488,9 @@ def compiler_release(cxx):
 def library_release(cxx):
     """Returns the C++ library that the compiler compiles against, "libstdc++ 12", from its predefined
     macros with a library header included."""
-    macros = run_text([cxx, "-std=c++17", "-dM", "-E", "-x", "c++", "-include", "cstddef", "/dev/null"],
-                      f"{cxx} -dM -E")
+    macros = run_text(
+        [cxx, "-std=c++17", "-dM", "-E", "-x", "c++", "-include", "cstddef", "/dev/null"], f"{cxx} -dM -E"
+    )
     release = re.search(r"^#define _GLIBCXX_RELEASE (\d+)$", macros, re.M)
     if not release:
         raise MeasureError(f"{cxx} does not compile against libstdc++")
@@ -479,23 +500,31 @@ def library_release(cxx):
 def measure_platform(gxx):
     """Returns the facts of the platform: machine, system and ABI from the compiler's predefined
     macros, the compiler's and the C++ library's release, and the C library's version."""
-    macros = run_text([gxx, "-std=c++17", "-dM", "-E", "-x", "c++", "-include", "cstddef", "/dev/null"],
-                      f"{gxx} -dM -E")
-    defined = dict(line.split(" ", 2)[1:] if line.count(" ") >= 2 else (line.split(" ")[1], "")
-                   for line in macros.splitlines() if line.startswith("#define "))
+    macros = run_text(
+        [gxx, "-std=c++17", "-dM", "-E", "-x", "c++", "-include", "cstddef", "/dev/null"], f"{gxx} -dM -E"
+    )
+    defined = dict(
+        line.split(" ", 2)[1:] if line.count(" ") >= 2 else (line.split(" ")[1], "")
+        for line in macros.splitlines()
+        if line.startswith("#define ")
+    )
     if "__x86_64__" not in defined or "__linux__" not in defined or "__GXX_ABI_VERSION" not in defined:
         raise MeasureError(f"{gxx} does not compile for x86-64 Linux with the Itanium C++ ABI")
     libc = run_text(["getconf", "GNU_LIBC_VERSION"], "getconf GNU_LIBC_VERSION").split()
-    return ["machine x86-64", "system Linux", "abi Itanium C++ ABI",
-            f"abi-version {defined['__GXX_ABI_VERSION']}",
-            f"compiler GCC {run_text([gxx, '-dumpversion'], gxx + ' -dumpversion').strip().split('.')[0]}",
-            f"library libstdc++ {defined.get('_GLIBCXX_RELEASE', '?')}",
-            f"libc {' '.join(libc)}"]
+    return [
+        "machine x86-64",
+        "system Linux",
+        "abi Itanium C++ ABI",
+        f"abi-version {defined['__GXX_ABI_VERSION']}",
+        f"compiler GCC {run_text([gxx, '-dumpversion'], gxx + ' -dumpversion').strip().split('.')[0]}",
+        f"library libstdc++ {defined.get('_GLIBCXX_RELEASE', '?')}",
+        f"libc {' '.join(libc)}",
+    ]
 
 
 # --- runs ---------------------------------------------------------------------------------------
 
-WRITE_RE = re.compile(r'^write\(1, .*, (\d+)\) += (\d+)$')
+WRITE_RE = re.compile(r"^write\(1, .*, (\d+)\) += (\d+)$")
 
 
 def without_leak_checks():
@@ -509,8 +538,12 @@ def ptrace_refusal():
     """Returns, on one line, why this machine does not let strace trace a program (some containers
     forbid ptrace), or None where it does: the one probe that decides whether a failed trace is a
     measurement this machine cannot make or a failure."""
-    done = run([STRACE, "-qq", "-e", "trace=none", "-o", os.devnull, "true"], capture_output=True, text=True,
-               stdin=subprocess.DEVNULL)
+    done = run(
+        [STRACE, "-qq", "-e", "trace=none", "-o", os.devnull, "true"],
+        capture_output=True,
+        text=True,
+        stdin=subprocess.DEVNULL,
+    )
     if done.returncode == 0:
         return None
     return " ".join(done.stderr.split()) or "strace failed and said nothing"
@@ -520,8 +553,7 @@ def run_to_file(program, scratch, name):
     """Runs the program with standard output in a file; returns its output and standard error."""
     out_path = os.path.join(scratch, name + ".out")
     with open(out_path, "wb") as out:
-        done = run([program], stdout=out, stderr=subprocess.PIPE, stdin=subprocess.DEVNULL,
-                   env=without_leak_checks())
+        done = run([program], stdout=out, stderr=subprocess.PIPE, stdin=subprocess.DEVNULL, env=without_leak_checks())
     if done.returncode != 0:
         raise MeasureError(f"{program} exited with status {done.returncode}:\n{done.stderr.decode()}")
     with open(out_path, "rb") as out:
@@ -569,8 +601,12 @@ def run_facts(program, scratch):
         raise MeasureError(f"the write(2) calls of {program} carry {sum(sizes)} bytes, its output has {len(output)}")
     terminal, _ = write_calls(program, scratch, terminal=True)
     newlines = output.count(b"\n")
-    return (output_lines(output) + [f"lines {newlines}", f"bytes {len(output)}"]
-            + [f"write {size}" for size in sizes] + [f"terminal-write {size}" for size in terminal])
+    return (
+        output_lines(output)
+        + [f"lines {newlines}", f"bytes {len(output)}"]
+        + [f"write {size}" for size in sizes]
+        + [f"terminal-write {size}" for size in terminal]
+    )
 
 
 def output_lines(output):
@@ -669,15 +705,20 @@ def symbol_facts(program, prefix, cxxfilt):
         table = ELFFile(stream).get_section_by_name(".symtab")
         if table is None:
             raise MeasureError(f"{program} has no symbol table")
-        functions = [(symbol.name, symbol["st_value"]) for symbol in table.iter_symbols()
-                     if symbol["st_info"]["type"] == "STT_FUNC" and symbol["st_shndx"] != "SHN_UNDEF"
-                     and symbol.name.startswith("_Z")]
+        functions = [
+            (symbol.name, symbol["st_value"])
+            for symbol in table.iter_symbols()
+            if symbol["st_info"]["type"] == "STT_FUNC"
+            and symbol["st_shndx"] != "SHN_UNDEF"
+            and symbol.name.startswith("_Z")
+        ]
     done = run([cxxfilt], input="\n".join(name for name, _ in functions) + "\n", capture_output=True, text=True)
     if done.returncode != 0:
         raise MeasureError(f"c++filt failed:\n{done.stderr}")
     names = dict(zip((name for name, _ in functions), done.stdout.splitlines()))
-    chosen = sorted((names[mangled], mangled, address) for mangled, address in functions
-                    if names[mangled].startswith(prefix))
+    chosen = sorted(
+        (names[mangled], mangled, address) for mangled, address in functions if names[mangled].startswith(prefix)
+    )
     lines = [f"function {name} symbol {mangled}" for name, mangled, _ in chosen]
     by_address = {}
     for _, mangled, address in chosen:
@@ -698,14 +739,21 @@ def storage_facts(program, symbol):
             raise MeasureError(f"{program} defines no symbol {symbol}")
         section = elf.get_section(found[0]["st_shndx"])
         start, end = section["sh_addr"], section["sh_addr"] + section["sh_size"]
-        loads = [segment for segment in elf.iter_segments() if segment["p_type"] == "PT_LOAD"
-                 and segment["p_vaddr"] <= start and end <= segment["p_vaddr"] + segment["p_memsz"]]
+        loads = [
+            segment
+            for segment in elf.iter_segments()
+            if segment["p_type"] == "PT_LOAD"
+            and segment["p_vaddr"] <= start
+            and end <= segment["p_vaddr"] + segment["p_memsz"]
+        ]
         if len(loads) != 1:
             raise MeasureError(f"{program}: no one segment loads the section {section.name}")
         file_end = loads[0]["p_vaddr"] + loads[0]["p_filesz"]
         in_file = max(0, min(end, file_end) - start)
-        return [f"symbol {symbol} section {section.name} size {found[0]['st_size']}",
-                f"section {section.name} type {section['sh_type']} file-bytes {in_file}"]
+        return [
+            f"symbol {symbol} section {section.name} size {found[0]['st_size']}",
+            f"section {section.name} type {section['sh_type']} file-bytes {in_file}",
+        ]
 
 
 def object_facts(obj, class_name, cxxfilt):
@@ -723,7 +771,7 @@ def object_facts(obj, class_name, cxxfilt):
         comdat = set()
         for section in elf.iter_sections():
             if section["sh_type"] == "SHT_GROUP":
-                words = [int.from_bytes(section.data()[i:i + 4], "little") for i in range(0, section.data_size, 4)]
+                words = [int.from_bytes(section.data()[i : i + 4], "little") for i in range(0, section.data_size, 4)]
                 if words and words[0] & 1:  # GRP_COMDAT
                     comdat.update(words[1:])
         held, from_unwind = {}, set()
@@ -736,8 +784,11 @@ def object_facts(obj, class_name, cxxfilt):
                 if applied_to == ".eh_frame" and symbol["st_info"]["type"] == "STT_OBJECT":
                     from_unwind.add(symbol.name)
                 held.setdefault((section["sh_info"], relocation["r_offset"]), symbol.name)
-    globals_ = sorted(symbol.name for symbol in symbols
-                      if symbol["st_shndx"] != "SHN_UNDEF" and symbol["st_info"]["bind"] not in ("STB_LOCAL", "STB_WEAK"))
+    globals_ = sorted(
+        symbol.name
+        for symbol in symbols
+        if symbol["st_shndx"] != "SHN_UNDEF" and symbol["st_info"]["bind"] not in ("STB_LOCAL", "STB_WEAK")
+    )
     undefined = [symbol.name for symbol in symbols if symbol["st_shndx"] == "SHN_UNDEF" and symbol.name]
     done = run([cxxfilt], input="\n".join(undefined) + "\n", capture_output=True, text=True)
     if done.returncode != 0:
@@ -750,10 +801,12 @@ def object_facts(obj, class_name, cxxfilt):
         target = held.get((symbol["st_shndx"], symbol["st_value"]))
         if target is None:
             raise MeasureError(f"{obj}: the data word {symbol.name} that .eh_frame points at holds no address")
-        words.append(f"personality-word {symbol.name} type {symbol['st_info']['type'][4:]} "
-                     f"bind {symbol['st_info']['bind'][4:]} visibility {symbol['st_other']['visibility'][4:]} "
-                     f"size {symbol['st_size']} comdat {'yes' if symbol['st_shndx'] in comdat else 'no'} "
-                     f"holds {target}")
+        words.append(
+            f"personality-word {symbol.name} type {symbol['st_info']['type'][4:]} "
+            f"bind {symbol['st_info']['bind'][4:]} visibility {symbol['st_other']['visibility'][4:]} "
+            f"size {symbol['st_size']} comdat {'yes' if symbol['st_shndx'] in comdat else 'no'} "
+            f"holds {target}"
+        )
     return [f"global {name}" for name in globals_] + [f"needs {name}" for name in needs] + sorted(words)
 
 
@@ -792,8 +845,9 @@ def exit_facts(program, scratch, name, source_root):
     script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "exit_registrations.py")
     env = without_leak_checks()
     env.update(OBJECTDEMOS_EXIT_FACTS=facts_path, OBJECTDEMOS_EXIT_OUTPUT=out_path)
-    done = run([GDB, "-batch", "-nx", "-x", script, program], capture_output=True, text=True,
-               stdin=subprocess.DEVNULL, env=env)
+    done = run(
+        [GDB, "-batch", "-nx", "-x", script, program], capture_output=True, text=True, stdin=subprocess.DEVNULL, env=env
+    )
     failed = done.returncode != 0 or not os.path.exists(facts_path) or "exited normally" not in done.stdout
     refusal = ptrace_refusal() if failed else None
     if refusal:
@@ -819,8 +873,9 @@ def terminal_exit_writes(program, scratch, name, exit_lines):
     env = without_leak_checks()
     env.update(OBJECTDEMOS_EXIT_FACTS=facts_path, OBJECTDEMOS_EXIT_TERMINAL="1", SHELL="/bin/sh")
     command = shlex.join([GDB, "-batch", "-nx", "-x", script, program])
-    done = run([SCRIPT, "-qec", command, "/dev/null"], capture_output=True, text=True,
-               stdin=subprocess.DEVNULL, env=env)
+    done = run(
+        [SCRIPT, "-qec", command, "/dev/null"], capture_output=True, text=True, stdin=subprocess.DEVNULL, env=env
+    )
     if done.returncode != 0 or not os.path.exists(facts_path) or "exited normally" not in done.stdout:
         refusal = ptrace_refusal()
         if refusal:
@@ -831,8 +886,9 @@ def terminal_exit_writes(program, scratch, name, exit_lines):
         raise MeasureError(f"gdb cannot record the exit of {program} on a terminal:\n{done.stdout}{done.stderr}")
     with open(facts_path, encoding="utf-8") as recorded:
         lines = recorded.read().splitlines()
-    if [line for line in lines if line.startswith("register ")] != [line for line in exit_lines
-                                                                      if line.startswith("register ")]:
+    if [line for line in lines if line.startswith("register ")] != [
+        line for line in exit_lines if line.startswith("register ")
+    ]:
         raise MeasureError(f"{program} registers other functions for exit on a terminal than to a file: {lines}")
     return [line for line in lines if line.startswith("terminal-write ")]
 
@@ -844,9 +900,11 @@ def counter_names(driver, report):
     that receives it."""
     with open(driver, encoding="utf-8") as source:
         text = source.read()
-    names = {"automatic": re.findall(r"^\s*ManyObj (\w+);", text, re.M),
-             "free-store": ["*" + name for name in re.findall(r"\b(\w+) = new ManyObj;", text)],
-             "copy": re.findall(r"\w+\(ManyObj /\*(\w+)\*/\)", text)}
+    names = {
+        "automatic": re.findall(r"^\s*ManyObj (\w+);", text, re.M),
+        "free-store": ["*" + name for name in re.findall(r"\b(\w+) = new ManyObj;", text)],
+        "copy": re.findall(r"\w+\(ManyObj /\*(\w+)\*/\)", text),
+    }
     lines = []
     for line in report:
         match = re.match(r"^(new|copy) (#\d+) (automatic|free-store)", line)
@@ -902,9 +960,11 @@ def measure_runs(args, part):
                         # The page and its picture show who sends the last line on a terminal too.
                         facts[name] += terminal_exit_writes(program, scratch, name, facts[name])
                 else:
-                    NOT_MEASURED[name] = (f"{os.path.basename(program)} has no debug information, which names the "
-                                          "files of its exit-time registrations (a build type with -g: Debug or "
-                                          "RelWithDebInfo)")
+                    NOT_MEASURED[name] = (
+                        f"{os.path.basename(program)} has no debug information, which names the "
+                        "files of its exit-time registrations (a build type with -g: Debug or "
+                        "RelWithDebInfo)"
+                    )
     return facts
 
 
@@ -950,21 +1010,32 @@ def compare_facts(committed_dir, measured_dir, not_measured, part="all"):
         elif name not in committed:
             failures.append(f"docs/facts/{name}.txt is measured, but not committed: the docs target records it")
         elif guard_of(committed[name]) != guard_of(measured[name]):
-            notes.append(f"docs/facts/{name}.txt is not compared: this build measures it under "
-                         f"'{'; '.join(guard_of(measured[name]))}', the committed one under "
-                         f"'{'; '.join(guard_of(committed[name]))}'")
+            notes.append(
+                f"docs/facts/{name}.txt is not compared: this build measures it under "
+                f"'{'; '.join(guard_of(measured[name]))}', the committed one under "
+                f"'{'; '.join(guard_of(committed[name]))}'"
+            )
         else:
             compared += 1
             if committed[name] != measured[name]:
-                diff = "".join(difflib.unified_diff([line + "\n" for line in committed[name]],
-                                                    [line + "\n" for line in measured[name]],
-                                                    f"docs/facts/{name}.txt (committed)", "measured now"))
+                diff = "".join(
+                    difflib.unified_diff(
+                        [line + "\n" for line in committed[name]],
+                        [line + "\n" for line in measured[name]],
+                        f"docs/facts/{name}.txt (committed)",
+                        "measured now",
+                    )
+                )
                 failures.append(f"docs/facts/{name}.txt is not what the build measures now:\n{diff}")
     # A file is left alone only where this build measures it otherwise, or not at all: so a build
     # that compares nothing must be one that measures every file otherwise, never a guard that
     # leaves alone what it should compare.
-    left_alone = [name for name in sorted(set(committed) | set(measured)) if name in not_measured
-                  or (name in committed and name in measured and guard_of(committed[name]) != guard_of(measured[name]))]
+    left_alone = [
+        name
+        for name in sorted(set(committed) | set(measured))
+        if name in not_measured
+        or (name in committed and name in measured and guard_of(committed[name]) != guard_of(measured[name]))
+    ]
     if compared == 0 and (not left_alone or len(left_alone) != len(notes)):
         failures.append("no fact file was compared: the build measured nothing that the committed facts hold")
     return failures, notes, compared
@@ -977,8 +1048,10 @@ def install_facts(committed_dir, measured_dir, not_measured):
     notes = [f"docs/facts/{name}.txt is kept: {why}" for name, why in sorted(not_measured.items())]
     for name, lines in measured.items():
         if name in committed and guard_of(committed[name]) != guard_of(lines):
-            notes.append(f"docs/facts/{name}.txt is kept: this build measures it under "
-                         f"'{'; '.join(guard_of(lines))}', the committed one holds for '{'; '.join(guard_of(committed[name]))}'")
+            notes.append(
+                f"docs/facts/{name}.txt is kept: this build measures it under "
+                f"'{'; '.join(guard_of(lines))}', the committed one holds for '{'; '.join(guard_of(committed[name]))}'"
+            )
             continue
         if committed.get(name) != lines:
             files.replace_file(os.path.join(committed_dir, name + ".txt"), "".join(line + "\n" for line in lines))
@@ -998,9 +1071,20 @@ def main():
     vtables.add_argument("--include", default="", help="include directories, separated by ':'")
     every = commands.add_parser("all", help="write every fact file into a directory")
     every.add_argument("--out", required=True)
-    for option in ("cxx", "probe", "shapes-demo", "shapes-snapshot", "counter-demo", "counter-trace",
-                   "singleton-demo", "singleton-phases", "complex-demo", "complex-trace", "stdout-fill",
-                   "stdout-insertions"):
+    for option in (
+        "cxx",
+        "probe",
+        "shapes-demo",
+        "shapes-snapshot",
+        "counter-demo",
+        "counter-trace",
+        "singleton-demo",
+        "singleton-phases",
+        "complex-demo",
+        "complex-trace",
+        "stdout-fill",
+        "stdout-insertions",
+    ):
         every.add_argument("--" + option, required=True)
     every.add_argument("--include", default="")
     every.add_argument("--gxx", required=True, help="the g++ whose vtables and platform are measured")
@@ -1009,9 +1093,13 @@ def main():
     every.add_argument("--counter-driver", required=True, help="counter-demo's driver source, for its names")
     every.add_argument("--complex-object", required=True, help="the object file complex-demo.o, for its symbols")
     every.add_argument("--program", action="append", default=[], help="NAME=PATH of a program whose run is measured")
-    every.add_argument("--part", choices=["all", "everywhere", "compiler"], default="all",
-                       help="the fact files that hold everywhere, those that hold for one compiler or need debug "
-                            "information, or all")
+    every.add_argument(
+        "--part",
+        choices=["all", "everywhere", "compiler"],
+        default="all",
+        help="the fact files that hold everywhere, those that hold for one compiler or need debug "
+        "information, or all",
+    )
     for name in ("compare", "install"):
         step = commands.add_parser(name, help=f"{name} the measured fact files with the committed ones")
         step.add_argument("committed")
@@ -1055,12 +1143,16 @@ def main():
         if in_part("platform", args.part):
             # The vtables and the platform are those of the g++ and the clang++ found, whatever builds.
             compilers = [f"build g++ {compiler_release(args.gxx)}", f"build clang++ {compiler_release(args.clangxx)}"]
-            vtables, vptr = measure_vtables([("g++", args.gxx), ("clang++", args.clangxx)], args.shapes_source,
-                                            include_dirs)
+            vtables, vptr = measure_vtables(
+                [("g++", args.gxx), ("clang++", args.clangxx)], args.shapes_source, include_dirs
+            )
             write_facts(args.out, "shapes-vtables", compilers + vtables)
             write_facts(args.out, "shapes-vptr", compilers + vptr)
-            write_facts(args.out, "platform", compilers + [f"clang++ library {library_release(args.clangxx)}"]
-                        + measure_platform(args.gxx))
+            write_facts(
+                args.out,
+                "platform",
+                compilers + [f"clang++ library {library_release(args.clangxx)}"] + measure_platform(args.gxx),
+            )
         for name, lines in measure_runs(args, args.part).items():
             write_facts(args.out, name, lines)
         with open(os.path.join(args.out, "not-measured.tsv"), "w", encoding="utf-8") as reasons:

@@ -36,9 +36,29 @@ SUFFIX = ".md.j2"
 # The page that lists the terms of every other page; rendered after them.
 GLOSSARY = "glossary"
 
-NUMBER_WORDS = ["zero", "one", "two", "three", "four", "five", "six", "seven", "eight", "nine", "ten",
-                "eleven", "twelve", "thirteen", "fourteen", "fifteen", "sixteen", "seventeen", "eighteen",
-                "nineteen", "twenty"]
+NUMBER_WORDS = [
+    "zero",
+    "one",
+    "two",
+    "three",
+    "four",
+    "five",
+    "six",
+    "seven",
+    "eight",
+    "nine",
+    "ten",
+    "eleven",
+    "twelve",
+    "thirteen",
+    "fourteen",
+    "fifteen",
+    "sixteen",
+    "seventeen",
+    "eighteen",
+    "nineteen",
+    "twenty",
+]
 UNITS = r"(?:lines?|bytes?|writes?|calls?|entry|entries|slots?|registrations?)"
 NUMBER = r"(?<![\w.+-])(?:\d+|" + "|".join(NUMBER_WORDS) + r")(?![\w.+-])"
 # A number and a counted unit with at most two words between ("13 writes", "five entries",
@@ -65,8 +85,12 @@ def reflow(page):
             words = " ".join(line.strip() for line in paragraph)
             # An HTML tag is kept on one line, its blanks held while the text is wrapped.
             words = re.sub(r"<[^<>]*>", lambda tag: tag.group(0).replace(" ", "\0"), words)
-            out.extend(line.replace("\0", " ") for line in textwrap.wrap(
-                words, WIDTH, subsequent_indent=indent, break_long_words=False, break_on_hyphens=False))
+            out.extend(
+                line.replace("\0", " ")
+                for line in textwrap.wrap(
+                    words, WIDTH, subsequent_indent=indent, break_long_words=False, break_on_hyphens=False
+                )
+            )
             paragraph.clear()
 
     for line in page.split("\n"):
@@ -112,14 +136,16 @@ def bare_counts(template_text):
         elif fenced:
             prose[number] = ""
     text = "\n".join(prose)
-    return [(text.count("\n", 0, match.start()) + 1, " ".join(match.group(0).split()))
-            for match in BARE_COUNT.finditer(text)]
+    return [
+        (text.count("\n", 0, match.start()) + 1, " ".join(match.group(0).split()))
+        for match in BARE_COUNT.finditer(text)
+    ]
 
 
 def sentence(text):
     """Returns the text with its first letter in upper case, as a sentence starts ("[Line 9](...)")."""
     match = re.search(r"[a-z]", text)
-    return text[:match.start()] + text[match.start()].upper() + text[match.start() + 1:] if match else text
+    return text[: match.start()] + text[match.start()].upper() + text[match.start() + 1 :] if match else text
 
 
 def slug(path):
@@ -159,16 +185,18 @@ class Facts:
         found = []
         for line in self.lines(name):
             split = line.split(" ")
-            if split[:len(words)] == words:
-                found.append(split[len(words):])
+            if split[: len(words)] == words:
+                found.append(split[len(words) :])
         return found
 
     def one(self, name, words):
         """Returns the words after WORDS of the one line that begins with them."""
         found = self.matching(name, words)
         if len(found) != 1:
-            raise RenderError(f"docs/facts/{name}.txt: {len(found)} lines begin with '{' '.join(map(str, words))}', "
-                              "where a fact must name exactly one")
+            raise RenderError(
+                f"docs/facts/{name}.txt: {len(found)} lines begin with '{' '.join(map(str, words))}', "
+                "where a fact must name exactly one"
+            )
         return found[0]
 
 
@@ -190,8 +218,10 @@ class Context:
         if key is None:
             return value_of(" ".join(rest))
         if rest.count(key) != 1 or rest.index(key) + 1 >= len(rest):
-            raise RenderError(f"docs/facts/{name}.txt: the line '{' '.join(map(str, words))} {' '.join(rest)}' "
-                              f"has no one value after '{key}'")
+            raise RenderError(
+                f"docs/facts/{name}.txt: the line '{' '.join(map(str, words))} {' '.join(rest)}' "
+                f"has no one value after '{key}'"
+            )
         return value_of(rest[rest.index(key) + 1])
 
     def count(self, name, *words):
@@ -238,12 +268,14 @@ class Context:
         lines, at = [], 0
         for rest in self.facts.matching("run-" + program, [kind]):
             size = int(rest[0])
-            chunk = output[at:at + size].decode()
+            chunk = output[at : at + size].decode()
             at += size
             shown = chunk[:32].replace("\\", "\\\\").replace('"', '\\"').replace("\n", "\\n").replace("\t", "\\t")
             lines.append(f'write(1, "{shown}"{"..." if size > 32 else ""}, {size}) = {size}\n')
         if at != len(output):
-            raise RenderError(f"docs/facts/run-{program}.txt: its writes carry {at} bytes, its output has {len(output)}")
+            raise RenderError(
+                f"docs/facts/run-{program}.txt: its writes carry {at} bytes, its output has {len(output)}"
+            )
         return "".join(lines) + "+++ exited with 0 +++\n"
 
     def listing(self, path, name=None):
@@ -251,7 +283,7 @@ class Context:
         numbered with the file's own line numbers and titled with the file's path."""
         lines = sources.read_lines(self.root, path)
         first, last = sources.entity(self.root, path, name) if name else (1, len(lines))
-        body = "".join(line + "\n" for line in lines[first - 1:last])
+        body = "".join(line + "\n" for line in lines[first - 1 : last])
         return f'```cpp title="{path}" linenums="{first}"\n{body}```'
 
     def listing_span(self, path, first_name, last_name):
@@ -262,7 +294,7 @@ class Context:
         _, last = sources.entity(self.root, path, last_name)
         if last < first:
             raise RenderError(f"{path}: {last_name} ends before {first_name} begins")
-        body = "".join(line + "\n" for line in lines[first - 1:last])
+        body = "".join(line + "\n" for line in lines[first - 1 : last])
         return f'```cpp title="{path}" linenums="{first}"\n{body}```'
 
     def _link(self, path, first, last):
@@ -327,13 +359,15 @@ class Context:
             starts = [i for i, line in enumerate(lines) if line.lstrip().startswith(after)]
             if not starts:
                 raise RenderError(f"docs/facts/blocks/{name}.txt has no line that begins with '{after}'")
-            lines = lines[starts[0] + 1:]
+            lines = lines[starts[0] + 1 :]
         found = [line for line in lines if line.lstrip().startswith(start)]
         if after is not None:
             found = found[:1]
         if len(found) != 1:
-            raise RenderError(f"docs/facts/blocks/{name}.txt: {len(found)} lines begin with '{start}', "
-                              "where a number must come from exactly one")
+            raise RenderError(
+                f"docs/facts/blocks/{name}.txt: {len(found)} lines begin with '{start}', "
+                "where a number must come from exactly one"
+            )
         numbers = re.findall(r"(?<![\w.])-?\d+(?![\w.])", found[0])
         if len(numbers) < nth:
             raise RenderError(f"docs/facts/blocks/{name}.txt: the line '{found[0]}' has no number {nth}")
@@ -346,11 +380,12 @@ class Context:
         lines = text.split("\n")[1:-1]
         if after is not None:
             starts = [i for i, line in enumerate(lines) if line.lstrip().startswith(after)]
-            lines = lines[starts[0] + 1:] if starts else []
-        found = [line for line in lines if line.lstrip().startswith(start)][:1 if after is not None else None]
+            lines = lines[starts[0] + 1 :] if starts else []
+        found = [line for line in lines if line.lstrip().startswith(start)][: 1 if after is not None else None]
         if len(found) != 1 or len(found[0].split()) < nth:
-            raise RenderError(f"docs/facts/blocks/{name}.txt has no one line that begins with '{start}' and holds "
-                              f"a word {nth}")
+            raise RenderError(
+                f"docs/facts/blocks/{name}.txt has no one line that begins with '{start}' and holds " f"a word {nth}"
+            )
         return found[0].split()[nth - 1]
 
     def term(self, name, sense):
@@ -368,11 +403,27 @@ class Context:
 
     def functions(self):
         """Returns what a template can call, by name."""
-        return {"fact": self.fact, "count": self.count, "facts": self.facts_of, "output": self.output,
-                "report_lines": self.report_lines, "strace_writes": self.strace_writes, "listing": self.listing, "line": self.line, "line_span": self.line_span,
-                "lines": self.lines, "quote": self.quote, "block": self.block, "diff": self.diff, "block_number": self.block_number, "block_word": self.block_word, "term": self.term,
-                "glossary": self.glossary, "output_line": self.output_line,
-                "listing_span": self.listing_span}
+        return {
+            "fact": self.fact,
+            "count": self.count,
+            "facts": self.facts_of,
+            "output": self.output,
+            "report_lines": self.report_lines,
+            "strace_writes": self.strace_writes,
+            "listing": self.listing,
+            "line": self.line,
+            "line_span": self.line_span,
+            "lines": self.lines,
+            "quote": self.quote,
+            "block": self.block,
+            "diff": self.diff,
+            "block_number": self.block_number,
+            "block_word": self.block_word,
+            "term": self.term,
+            "glossary": self.glossary,
+            "output_line": self.output_line,
+            "listing_span": self.listing_span,
+        }
 
 
 def template_line(error):
@@ -386,9 +437,13 @@ def template_line(error):
 def render_all(root):
     """Returns {page: text} of every template; raises RenderError naming the template's line."""
     directory = os.path.join(root, TEMPLATES)
-    names = sorted(name[:-len(SUFFIX)] for name in os.listdir(directory) if name.endswith(SUFFIX))
-    environment = jinja2.Environment(loader=jinja2.FileSystemLoader(directory), undefined=jinja2.StrictUndefined,
-                                     keep_trailing_newline=True, autoescape=False)
+    names = sorted(name[: -len(SUFFIX)] for name in os.listdir(directory) if name.endswith(SUFFIX))
+    environment = jinja2.Environment(
+        loader=jinja2.FileSystemLoader(directory),
+        undefined=jinja2.StrictUndefined,
+        keep_trailing_newline=True,
+        autoescape=False,
+    )
     environment.filters["word"] = number_word
     environment.filters["sentence"] = sentence
     facts = Facts(os.path.join(root, FACTS))
@@ -398,8 +453,7 @@ def render_all(root):
         with open(os.path.join(directory, name + SUFFIX), encoding="utf-8") as template:
             text = template.read()
         for number, count in bare_counts(text):
-            problems.append(f"{where}:{number}: a bare number beside a counted unit, '{count}': "
-                            "take it from a fact")
+            problems.append(f"{where}:{number}: a bare number beside a counted unit, '{count}': " "take it from a fact")
         try:
             page = environment.get_template(name + SUFFIX).render(Context(root, facts, name, terms).functions())
         except (RenderError, sources.SourceError, jinja2.TemplateError) as error:
@@ -463,8 +517,14 @@ def compare_pages(root, pages, scratch):
             print(f"FAIL: docs/{name}.md is not committed; its template renders it")
             differ.append(name)
         elif old != text:
-            sys.stdout.writelines(difflib.unified_diff(old.splitlines(keepends=True), text.splitlines(keepends=True),
-                                                       f"docs/{name}.md (committed)", f"docs/{name}.md (rendered)"))
+            sys.stdout.writelines(
+                difflib.unified_diff(
+                    old.splitlines(keepends=True),
+                    text.splitlines(keepends=True),
+                    f"docs/{name}.md (committed)",
+                    f"docs/{name}.md (rendered)",
+                )
+            )
             print(f"FAIL: docs/{name}.md is not what its template renders from the facts and the sources (diff above)")
             differ.append(name)
     for path in sorted(glob.glob(os.path.join(root, "docs", "*.md"))):

@@ -32,11 +32,20 @@ def _compact(text):
 def tags(root, path):
     """Returns the tags that Universal Ctags finds in a file, each with its qualified name, the
     signature of a function and its first and last lines."""
-    command = [CTAGS, "--output-format=json", "--fields=+neS", "--kinds-c++=+p", "--language-force=C++",
-               "-f", "-", path]
+    command = [
+        CTAGS,
+        "--output-format=json",
+        "--fields=+neS",
+        "--kinds-c++=+p",
+        "--language-force=C++",
+        "-f",
+        "-",
+        path,
+    ]
     try:
-        done = subprocess.run(command, cwd=root, capture_output=True, text=True, check=False,
-                              env=dict(os.environ, LC_ALL="C.UTF-8"))
+        done = subprocess.run(
+            command, cwd=root, capture_output=True, text=True, check=False, env=dict(os.environ, LC_ALL="C.UTF-8")
+        )
     except FileNotFoundError as error:
         raise SourceError(f"cannot run {CTAGS}: install universal-ctags") from error
     if done.returncode != 0:
@@ -49,9 +58,15 @@ def tags(root, path):
         name = _compact(tag["name"])
         # ctags names an anonymous namespace __anon and a hash; a page names it as c++filt does.
         scope = re.sub(r"\b__anon[0-9a-f]+\b", "(anonymousnamespace)", tag.get("scope") or "") or None
-        found.append({"name": f"{_compact(scope)}::{name}" if scope else name,
-                      "signature": _compact(tag.get("signature", "")),
-                      "kind": tag["kind"], "first": tag["line"], "last": tag["end"]})
+        found.append(
+            {
+                "name": f"{_compact(scope)}::{name}" if scope else name,
+                "signature": _compact(tag.get("signature", "")),
+                "kind": tag["kind"],
+                "first": tag["line"],
+                "last": tag["end"],
+            }
+        )
     return found
 
 
@@ -77,8 +92,9 @@ def entity(root, path, name):
     spans = sorted({(tag["first"], tag["last"]) for tag in candidates})
     if len(spans) > 1:
         choices = ", ".join(sorted({tag["name"] + tag["signature"] for tag in candidates}))
-        raise SourceError(f"{path}: the name {name} stands for more than one thing ({choices}); "
-                          "give its parameter list")
+        raise SourceError(
+            f"{path}: the name {name} stands for more than one thing ({choices}); " "give its parameter list"
+        )
     return spans[0]
 
 
@@ -102,7 +118,7 @@ def joined(lines, first=1):
                 end = i + 1
                 while end < len(line) and line[end] != char:
                     end += 2 if line[end] == "\\" else 1
-                for c in line[i:end + 1]:
+                for c in line[i : end + 1]:
                     text.append(c)
                     where.append(number)
                 i = end + 1
@@ -132,7 +148,7 @@ def find_statement(root, path, statement, name=None):
     line breaks count as one space, comments as nothing."""
     lines = read_lines(root, path)
     first, last = entity(root, path, name) if name else (1, len(lines))
-    text, where = joined(lines[first - 1:last], first)
+    text, where = joined(lines[first - 1 : last], first)
     wanted = re.sub(r"\s+", " ", statement.strip())
     start = r"(?<![\w])" if re.match(r"\w", wanted) else ""
     end = r"(?![\w])" if re.search(r"\w$", wanted) else ""
@@ -142,6 +158,8 @@ def find_statement(root, path, statement, name=None):
         raise SourceError(f"{inside} does not hold the statement: {statement}")
     if len(places) > 1:
         lines_found = ", ".join(str(where[p]) for p in places)
-        raise SourceError(f"{inside} holds the statement {len(places)} times (lines {lines_found}); "
-                          f"name the function it stands in: {statement}")
+        raise SourceError(
+            f"{inside} holds the statement {len(places)} times (lines {lines_found}); "
+            f"name the function it stands in: {statement}"
+        )
     return where[places[0]], where[places[0] + len(wanted) - 1]

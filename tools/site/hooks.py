@@ -48,16 +48,24 @@ class _PageTreeprocessor(Treeprocessor):
                 element.tag = "span"
                 element.attrib.clear()
             elif element.tag == "a" and "#__codelineno-" in element.get("href", ""):
-                log.warning("%s: the link to %s counts the code blocks before the line; link the line"
-                            " target named after the listing's title instead", src_uri, element.get("href"))
+                log.warning(
+                    "%s: the link to %s counts the code blocks before the line; link the line"
+                    " target named after the listing's title instead",
+                    src_uri,
+                    element.get("href"),
+                )
         return root
 
 
 def _holds_picture_alone(paragraph):
     """Tells whether the paragraph holds one image and no text."""
     children = list(paragraph)
-    return (len(children) == 1 and children[0].tag == "img" and not (paragraph.text or "").strip()
-            and not (children[0].tail or "").strip())
+    return (
+        len(children) == 1
+        and children[0].tag == "img"
+        and not (paragraph.text or "").strip()
+        and not (children[0].tail or "").strip()
+    )
 
 
 def _leaves_docs(href, src_uri):
@@ -106,8 +114,9 @@ def on_nav(nav, config, files):
     _extension.first_page_url = nav.pages[0].url if nav.pages else None
     for file in files.documentation_pages():
         if file.src_uri not in listed:
-            log.warning("%s is a page of the guide that the nav of %s leaves out",
-                        file.src_uri, config["config_file_path"])
+            log.warning(
+                "%s is a page of the guide that the nav of %s leaves out", file.src_uri, config["config_file_path"]
+            )
     return nav
 
 
@@ -174,8 +183,13 @@ def on_page_content(content, page, config, files):
         target = f"{slugs[block]}-{line}"
         # Each line carries its target twice, on the line and on its number's link.
         if (target, block) not in shown and target in targets:
-            log.warning("%s: two listings of %s show its line %s, and would share the target %s",
-                        page.file.src_uri, finder.titles[block], line, target)
+            log.warning(
+                "%s: two listings of %s show its line %s, and would share the target %s",
+                page.file.src_uri,
+                finder.titles[block],
+                line,
+                target,
+            )
         targets.add(target)
         shown.add((target, block))
         return target
@@ -201,6 +215,8 @@ def on_post_build(config):
     # Names the theme's icon, as every page does, so that the browser asks for no favicon.ico.
     icon = html.escape(config["theme"]["favicon"])
     with open(index, "w", encoding="utf-8") as out:
-        out.write(f'<!doctype html>\n<html lang="en">\n<head>\n<meta charset="utf-8">\n<title>{name}</title>\n'
-                  f'<link rel="icon" href="{icon}">\n<meta http-equiv="refresh" content="0; url={target}">\n</head>\n'
-                  f'<body>\n<p><a href="{target}">{name}</a></p>\n</body>\n</html>\n')
+        out.write(
+            f'<!doctype html>\n<html lang="en">\n<head>\n<meta charset="utf-8">\n<title>{name}</title>\n'
+            f'<link rel="icon" href="{icon}">\n<meta http-equiv="refresh" content="0; url={target}">\n</head>\n'
+            f'<body>\n<p><a href="{target}">{name}</a></p>\n</body>\n</html>\n'
+        )

@@ -156,7 +156,7 @@ class _Server:
     def take_failures(self):
         """Returns the failed requests since the last call."""
         end = len(self.requests)
-        taken, self._taken = self.requests[self._taken:end], end
+        taken, self._taken = self.requests[self._taken : end], end
         return [(path, code) for path, code in taken if code >= 400]
 
 
@@ -189,10 +189,14 @@ def _open_home(report, driver, server):
     """Opens the site's home, a page of the nav or one that leads to the first, and returns the
     pages of the nav, in its order."""
     from selenium.webdriver.support.ui import WebDriverWait
+
     driver.get(f"{server.origin}/")
     try:
-        WebDriverWait(driver, TIMEOUT, poll_frequency=POLL).until(lambda d: d.execute_script(
-            "return document.readyState === 'complete' && document.querySelector('nav.md-nav--primary') !== null"))
+        WebDriverWait(driver, TIMEOUT, poll_frequency=POLL).until(
+            lambda d: d.execute_script(
+                "return document.readyState === 'complete' && document.querySelector('nav.md-nav--primary') !== null"
+            )
+        )
     except Exception:
         report.fail("index.html", None, "the site's home shows no nav, and leads to no page that does")
         return []
@@ -204,8 +208,12 @@ def _open_home(report, driver, server):
             report.fail("index.html", None, f"console error: {entry.get('message')}")
     pages = [_page_of(url) for url in driver.execute_script(NAV_PAGES)]
     if not pages or pages[0] != first:
-        report.fail("index.html", None, f"the site's home leads to {first}, not to the first page of the nav"
-                    f" ({pages[0] if pages else 'the nav lists none'})")
+        report.fail(
+            "index.html",
+            None,
+            f"the site's home leads to {first}, not to the first page of the nav"
+            f" ({pages[0] if pages else 'the nav lists none'})",
+        )
     return pages
 
 
@@ -222,9 +230,17 @@ def _start_browser(chromium, chromedriver, scratch):
     scratch = os.path.abspath(scratch)
     options = webdriver.ChromeOptions()
     options.binary_location = chromium
-    for flag in ("--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
-                 "--disable-background-networking", "--disable-component-update", "--disable-sync",
-                 f"--user-data-dir={os.path.join(scratch, 'chromium-profile')}", f"--window-size={LAPTOP},{WINDOW_HEIGHT}"):
+    for flag in (
+        "--headless",
+        "--disable-gpu",
+        "--disable-quic",
+        "--no-first-run",
+        "--disable-background-networking",
+        "--disable-component-update",
+        "--disable-sync",
+        f"--user-data-dir={os.path.join(scratch, 'chromium-profile')}",
+        f"--window-size={LAPTOP},{WINDOW_HEIGHT}",
+    ):
         options.add_argument(flag)
     if os.geteuid() == 0:
         options.add_argument("--no-sandbox")
@@ -233,8 +249,12 @@ def _start_browser(chromium, chromedriver, scratch):
     # path may have; a TMPDIR relative to the scratch folder, where the driver and Chromium start,
     # keeps it short wherever the build tree is.
     os.makedirs(os.path.join(scratch, "tmp"))
-    service = Service(executable_path=chromedriver, log_path=os.path.join(scratch, "chromedriver.log"),
-                      env=dict(os.environ, TMPDIR="tmp"), popen_kw={"cwd": scratch})
+    service = Service(
+        executable_path=chromedriver,
+        log_path=os.path.join(scratch, "chromedriver.log"),
+        env=dict(os.environ, TMPDIR="tmp"),
+        popen_kw={"cwd": scratch},
+    )
     driver = webdriver.Chrome(service=service, options=options)
     driver.set_page_load_timeout(TIMEOUT)
     driver.set_script_timeout(TIMEOUT)
@@ -243,8 +263,10 @@ def _start_browser(chromium, chromedriver, scratch):
 
 def _set_window(driver, width, height=WINDOW_HEIGHT):
     """Gives the window WIDTH and HEIGHT in CSS pixels, as a phone's where it is narrow."""
-    driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
-        "width": width, "height": height, "deviceScaleFactor": 1, "mobile": width < 600})
+    driver.execute_cdp_cmd(
+        "Emulation.setDeviceMetricsOverride",
+        {"width": width, "height": height, "deviceScaleFactor": 1, "mobile": width < 600},
+    )
 
 
 def _screenshot(driver, width, path):
@@ -290,8 +312,12 @@ def _check_page(report, page, width, shown, pictures, failed, console):
         if entry.get("level") == "SEVERE":
             report.fail(page, width, f"console error: {entry.get('message')}")
     if shown["overflow"] > 0:
-        report.fail(page, width, f"the page scrolls sideways by {shown['overflow']} px"
-                    f" ({shown['sticksOut'] or 'no single element'} sticks out)")
+        report.fail(
+            page,
+            width,
+            f"the page scrolls sideways by {shown['overflow']} px"
+            f" ({shown['sticksOut'] or 'no single element'} sticks out)",
+        )
     for number, line in enumerate(shown["text"].splitlines(), 1):
         for leak in LEAKS:
             if leak in line:
@@ -307,11 +333,19 @@ def _check_page(report, page, width, shown, pictures, failed, console):
         if picture["smallest"] is None:
             report.fail(page, width, f"{name} holds no text that could be measured (only an SVG's can be)")
         elif picture["smallest"] < SMALLEST_TEXT_PX:
-            report.fail(page, width, f"{name}: its smallest text, \"{picture['smallestText']}\", is shown"
-                        f" {picture['smallest']:.1f} px high, under {SMALLEST_TEXT_PX} px")
+            report.fail(
+                page,
+                width,
+                f"{name}: its smallest text, \"{picture['smallestText']}\", is shown"
+                f" {picture['smallest']:.1f} px high, under {SMALLEST_TEXT_PX} px",
+            )
         if width == PHONE and picture["shown"] < picture["natural"] - 0.5:
-            report.fail(page, width, f"{name} is scaled down to {picture['shown']:.0f} px from its own"
-                        f" {picture['natural']} px, instead of scrolling sideways in its box")
+            report.fail(
+                page,
+                width,
+                f"{name} is scaled down to {picture['shown']:.0f} px from its own"
+                f" {picture['natural']} px, instead of scrolling sideways in its box",
+            )
         if picture["right"] > width + 0.5 and not picture["inBox"]:
             report.fail(page, width, f"{name} reaches past the window, in no box of its own that scrolls sideways")
 
@@ -349,6 +383,7 @@ def _check_search(report, driver, page, searches):
     first, so that the results shown next are the term's own."""
     from selenium.webdriver.common.by import By
     from selenium.webdriver.support.ui import WebDriverWait
+
     field = driver.find_element(By.CSS_SELECTOR, "input.md-search__input")
     meta = driver.find_element(By.CSS_SELECTOR, ".md-search-result__meta")
     field.click()
@@ -359,7 +394,7 @@ def _check_search(report, driver, page, searches):
             driver.execute_script(SET_QUERY, field, term)
             WebDriverWait(driver, TIMEOUT, poll_frequency=POLL).until(lambda d: "matching" in meta.text)
         except Exception:
-            report.fail(page, LAPTOP, f"search for \"{term}\" shows no result, only \"{meta.text}\"")
+            report.fail(page, LAPTOP, f'search for "{term}" shows no result, only "{meta.text}"')
             continue
         found = []
         for link in driver.find_elements(By.CSS_SELECTOR, ".md-search-result__item > a.md-search-result__link"):
@@ -367,8 +402,12 @@ def _check_search(report, driver, page, searches):
             if listed not in found:
                 found.append(listed)
         if expected not in found:
-            report.fail(page, LAPTOP, f"search for \"{term}\" finds {', '.join(found) or 'nothing'},"
-                        f" not {expected}, the page that explains it")
+            report.fail(
+                page,
+                LAPTOP,
+                f"search for \"{term}\" finds {', '.join(found) or 'nothing'},"
+                f" not {expected}, the page that explains it",
+            )
 
 
 class Browser:
@@ -407,15 +446,16 @@ class Browser:
                         shot = f"{posixpath.splitext(page)[0].replace('/', '-')}-{width}.jpg"
                         _screenshot(driver, width, os.path.join(screenshots, shot))
                         written.add(shot)
-                    _check_page(report, page, width, shown, pictures, server.take_failures(),
-                                driver.get_log("browser"))
+                    _check_page(report, page, width, shown, pictures, server.take_failures(), driver.get_log("browser"))
                     targets["ids"][page] = set(shown["ids"])
                     targets["links"].setdefault(page, shown["links"])
                 if width == LAPTOP and pages:
                     driver.get(f"{server.origin}/{pages[0]}")
                     _check_search(report, driver, pages[0], searches)
                     for path, code in server.take_failures():
-                        report.fail(pages[0], LAPTOP, f"the request for {path} failed with status {code}, while searching")
+                        report.fail(
+                            pages[0], LAPTOP, f"the request for {path} failed with status {code}, while searching"
+                        )
             driver.get("about:blank")
             for path, code in server.take_failures():
                 report.fail("the site", None, f"the request for {path} failed with status {code}")

@@ -32,8 +32,12 @@ SKIPPED = 77
 
 def build(config, site):
     """Builds the site of CONFIG into SITE with mkdocs build --strict; returns its status and output."""
-    run = subprocess.run([sys.executable, "-B", "-m", "mkdocs", "build", "--strict", "--config-file", config,
-                          "--site-dir", site], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    run = subprocess.run(
+        [sys.executable, "-B", "-m", "mkdocs", "build", "--strict", "--config-file", config, "--site-dir", site],
+        stdout=subprocess.PIPE,
+        stderr=subprocess.STDOUT,
+        text=True,
+    )
     return run.returncode, run.stdout
 
 
@@ -43,6 +47,7 @@ def build_here(config, site):
     from mkdocs.commands.build import build as mkdocs_build
     from mkdocs.config import load_config
     from mkdocs.exceptions import MkDocsException
+
     log = io.StringIO()
     handler = logging.StreamHandler(log)
     handler.setFormatter(logging.Formatter("%(levelname)s - %(message)s"))
@@ -96,7 +101,9 @@ def check_pages(args, scratch):
         print(f"FAIL: {failure}")
     if failures:
         return 1
-    print(f"the guide's site passes at {site_check.LAPTOP} and {site_check.PHONE} px; screenshots in {args.screenshots}")
+    print(
+        f"the guide's site passes at {site_check.LAPTOP} and {site_check.PHONE} px; screenshots in {args.screenshots}"
+    )
     return 0
 
 
@@ -110,31 +117,47 @@ LISTINGS = {
 def listing(title, first=1, last=None):
     """Returns the fenced block of the fixture's listing TITLE, its lines FIRST to LAST (all by
     default), numbered as the file's."""
-    lines = LISTINGS[title][first - 1:last]
+    lines = LISTINGS[title][first - 1 : last]
     return "\n".join([f'```cpp title="{title}" linenums="{first}"', *lines, "```"])
 
 
 # A picture as Graphviz draws one: its size in points, and text of FONT_SIZE points.
 def svg(width_pt, font_size, words):
-    return (f'<svg xmlns="http://www.w3.org/2000/svg" width="{width_pt}pt" height="60pt"'
-            f' viewBox="0.00 0.00 {width_pt}.00 60.00">\n'
-            f'<g transform="scale(1 1) rotate(0) translate(4 56)">\n'
-            f'<text x="10" y="-26" font-family="DejaVu Sans" font-size="{font_size}.00">{words}</text>\n'
-            f'</g>\n</svg>\n')
+    return (
+        f'<svg xmlns="http://www.w3.org/2000/svg" width="{width_pt}pt" height="60pt"'
+        f' viewBox="0.00 0.00 {width_pt}.00 60.00">\n'
+        f'<g transform="scale(1 1) rotate(0) translate(4 56)">\n'
+        f'<text x="10" y="-26" font-family="DejaVu Sans" font-size="{font_size}.00">{words}</text>\n'
+        f"</g>\n</svg>\n"
+    )
 
 
 # The fixture pages: a listing page whose listings come after other code blocks, linked by line
 # from its own prose and from the picture page, and a picture wider than a phone.
 FIXTURE = {
-    "listing.md": "\n\n".join([
-        "# Listings", "```text\na block before the listings\n```", "```sh\nc++ demo/main.cpp\n```",
-        listing("demo/main.cpp", 1, 3), "Two excerpts of one file keep the file's line numbers.",
-        listing("demo/main.cpp", 4), "The object is made on [line 4](#demo-main-cpp-4).",
-        listing("demo/item.h"), "Its size is [line 3](#demo-item-h-3); see the [README](../README.md).",
-        "[The picture](picture.md)", ""]),
-    "picture.md": "\n\n".join([
-        "# A picture", "![A picture wider than a phone](wide.svg)",
-        "The class is on [line 2 of the header](listing.md#demo-item-h-2).", ""]),
+    "listing.md": "\n\n".join(
+        [
+            "# Listings",
+            "```text\na block before the listings\n```",
+            "```sh\nc++ demo/main.cpp\n```",
+            listing("demo/main.cpp", 1, 3),
+            "Two excerpts of one file keep the file's line numbers.",
+            listing("demo/main.cpp", 4),
+            "The object is made on [line 4](#demo-main-cpp-4).",
+            listing("demo/item.h"),
+            "Its size is [line 3](#demo-item-h-3); see the [README](../README.md).",
+            "[The picture](picture.md)",
+            "",
+        ]
+    ),
+    "picture.md": "\n\n".join(
+        [
+            "# A picture",
+            "![A picture wider than a phone](wide.svg)",
+            "The class is on [line 2 of the header](listing.md#demo-item-h-2).",
+            "",
+        ]
+    ),
     "wide.svg": svg(600, 13, "a picture wider than a phone"),
 }
 FIXTURE_NAV = ["listing.md", "picture.md"]
@@ -144,6 +167,7 @@ def write_fixture(root, config, pages, nav, css=""):
     """Writes a copy of the site's configuration, hook and style in ROOT/site, with the NAV, and the
     PAGES in ROOT/docs; appends CSS to the style. Returns the copy's configuration file."""
     import yaml
+
     source = os.path.dirname(os.path.abspath(config))
     copy = os.path.join(root, "site")
     shutil.copytree(source, copy, ignore=shutil.ignore_patterns("__pycache__"))
@@ -204,7 +228,9 @@ def check_line_targets(site):
             if shown is None:
                 failures.append(f"listing.html: {title} has no line target {target}")
             elif shown.rstrip("\n") != expected:
-                failures.append(f"listing.html: {target} stands before {shown.rstrip()!r}, not line {number} {expected!r}")
+                failures.append(
+                    f"listing.html: {target} stands before {shown.rstrip()!r}, not line {number} {expected!r}"
+                )
             if target not in parser.hrefs:
                 failures.append(f"listing.html: the line number {number} of {title} does not link to {target}")
     if "__codelineno" in " ".join(parser.lines):
@@ -214,31 +240,49 @@ def check_line_targets(site):
 
 # The builds that the site refuses, each with the pages, the nav and what the refusal says.
 REFUSED_BUILDS = [
-    ("two listings of one file that both show a line",
-     {"listing.md": "# Listings\n\n" + listing("demo/main.cpp") + "\n\n" + listing("demo/main.cpp", 3) + "\n"},
-     ["listing.md"], r"listing\.md: two listings of demo/main\.cpp show its line 3"),
-    ("a line target that a heading has",
-     {"listing.md": "# Listings\n\n## demo main cpp 1\n\n" + listing("demo/main.cpp") + "\n"},
-     ["listing.md"], r"listing\.md: the line target demo-main-cpp-1 is the id of another element too"),
-    ("a page that the nav leaves out",
-     {"listing.md": "# Listings\n", "extra.md": "# Extra\n"},
-     ["listing.md"], r"extra\.md is a page of the guide that the nav of .* leaves out"),
-    ("a link to a counted line target",
-     {"listing.md": "# Listings\n\n" + listing("demo/main.cpp") + "\n\nSee [line 2](#__codelineno-0-2).\n"},
-     ["listing.md"], r"listing\.md: the link to #__codelineno-0-2 counts the code blocks before the line"),
-    ("a link to a page that does not exist",
-     {"listing.md": "# Listings\n\nSee [the glossary](glossary.md).\n"},
-     ["listing.md"], r"'listing\.md' contains a link to 'glossary\.md'"),
+    (
+        "two listings of one file that both show a line",
+        {"listing.md": "# Listings\n\n" + listing("demo/main.cpp") + "\n\n" + listing("demo/main.cpp", 3) + "\n"},
+        ["listing.md"],
+        r"listing\.md: two listings of demo/main\.cpp show its line 3",
+    ),
+    (
+        "a line target that a heading has",
+        {"listing.md": "# Listings\n\n## demo main cpp 1\n\n" + listing("demo/main.cpp") + "\n"},
+        ["listing.md"],
+        r"listing\.md: the line target demo-main-cpp-1 is the id of another element too",
+    ),
+    (
+        "a page that the nav leaves out",
+        {"listing.md": "# Listings\n", "extra.md": "# Extra\n"},
+        ["listing.md"],
+        r"extra\.md is a page of the guide that the nav of .* leaves out",
+    ),
+    (
+        "a link to a counted line target",
+        {"listing.md": "# Listings\n\n" + listing("demo/main.cpp") + "\n\nSee [line 2](#__codelineno-0-2).\n"},
+        ["listing.md"],
+        r"listing\.md: the link to #__codelineno-0-2 counts the code blocks before the line",
+    ),
+    (
+        "a link to a page that does not exist",
+        {"listing.md": "# Listings\n\nSee [the glossary](glossary.md).\n"},
+        ["listing.md"],
+        r"'listing\.md' contains a link to 'glossary\.md'",
+    ),
 ]
 
 # The faults seeded in the fixture, each with the failure that names its page and its element:
 # a broken line link, a picture's font shrunk, the style that makes pictures scale down, and a
 # search that expects the wrong page.
-FAULTY_PAGES = dict(FIXTURE, **{
-    "listing.md": FIXTURE["listing.md"] + "The last line is [line 9](#demo-main-cpp-9).\n",
-    "picture.md": FIXTURE["picture.md"] + "![A picture of small text](small.svg)\n",
-    "small.svg": svg(200, 7, "small text"),
-})
+FAULTY_PAGES = dict(
+    FIXTURE,
+    **{
+        "listing.md": FIXTURE["listing.md"] + "The last line is [line 9](#demo-main-cpp-9).\n",
+        "picture.md": FIXTURE["picture.md"] + "![A picture of small text](small.svg)\n",
+        "small.svg": svg(200, 7, "small text"),
+    },
+)
 SCALE_DOWN = "\n.md-typeset .picture img { max-width: 100%; }\n"
 FAULT_FAILURES = [
     r'listing\.html: link "line 9" \(#demo-main-cpp-9\) leads to no element: listing\.html has no id demo-main-cpp-9',
@@ -259,8 +303,10 @@ def check_fixtures(args, scratch):
         root = os.path.join(scratch, re.sub(r"\W+", "-", name))
         status, output = build_here(write_fixture(root, args.config, pages, nav), os.path.join(root, "built"))
         if status == 0 or not re.search(refusal, output):
-            failures.append(f"the build of {name} should fail saying /{refusal}/; it ended with status"
-                            f" {status}, saying:\n{output}")
+            failures.append(
+                f"the build of {name} should fail saying /{refusal}/; it ended with status"
+                f" {status}, saying:\n{output}"
+            )
 
     clean = os.path.join(scratch, "clean")
     status, output = build_here(write_fixture(clean, args.config, FIXTURE, FIXTURE_NAV), os.path.join(clean, "built"))
@@ -274,15 +320,18 @@ def check_fixtures(args, scratch):
             failures.append("listing.html: the link to ../README.md, a file outside the guide, is kept")
 
     faulty = os.path.join(scratch, "faulty")
-    status, output = build_here(write_fixture(faulty, args.config, FAULTY_PAGES, FIXTURE_NAV, SCALE_DOWN),
-                                os.path.join(faulty, "built"))
+    status, output = build_here(
+        write_fixture(faulty, args.config, FAULTY_PAGES, FIXTURE_NAV, SCALE_DOWN), os.path.join(faulty, "built")
+    )
     if status != 0:
         print(output)
         print("FAIL: the faulty fixture does not build (above)")
         return 1
     with browser(os.path.join(scratch, "browser"), args) as chromium:
-        failures += [f"the clean fixture: {failure}" for failure in
-                     chromium.check(os.path.join(clean, "built"), searches=[("header", "picture.html")])]
+        failures += [
+            f"the clean fixture: {failure}"
+            for failure in chromium.check(os.path.join(clean, "built"), searches=[("header", "picture.html")])
+        ]
         found = chromium.check(os.path.join(faulty, "built"), searches=[("header", "listing.html")])
     for expected in FAULT_FAILURES:
         matching = [failure for failure in found if re.fullmatch(expected, failure)]
