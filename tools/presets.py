@@ -7,7 +7,8 @@
                                     clone of it at the path that vendor.objectdemos.cloneAt gives
   presets.py check-skips WORKFLOW   after WORKFLOW ran: fails for each test that it skipped unless
                                     the test preset names the skip, with its reason, in
-                                    vendor.objectdemos.expectedSkips
+                                    vendor.objectdemos.expectedSkips, and for each skip named there
+                                    that did not happen
   presets.py check-ci STAMP         after every workflow ran: fails for a workflow of CI whose
                                     trees and results are older than the file STAMP, and for a
                                     registered test that no workflow of CI ran
@@ -140,7 +141,8 @@ def reason_line(text, marker="SKIP"):
 
 
 def check_skips(presets, workflow):
-    """Returns the failures for the skipped tests of a workflow that its test presets do not expect."""
+    """Returns the failures for the skipped tests of a workflow that its test presets do not expect, and
+    for the skips that they expect and that did not happen."""
     failures = []
     if not os.path.exists(os.path.join(presets.workflow_source(workflow), "CMakePresets.json")):
         return [f"the workflow preset {workflow} has no clone at {presets.workflow_source(workflow)}"]
@@ -154,7 +156,18 @@ def check_skips(presets, workflow):
             failures.append(f"the test preset {test} left no results in {path}")
             continue
         expected = presets.statement("testPresets", test).get("expectedSkips", {})
-        for name, (status, output) in sorted(read_results(path).items()):
+        results = read_results(path)
+        # An expected skip that did not happen is a statement of the preset that no longer holds: the
+        # test now runs (or passes where it must skip), or is gone.
+        for name, reason in sorted(expected.items()):
+            if name not in results:
+                failures.append(f"{test}: the preset expects {name} to be skipped ({reason}), and it ran no such test")
+            elif results[name][0] not in SKIPPED:
+                failures.append(
+                    f"{test}: the preset expects {name} to be skipped ({reason}), and it ran: "
+                    f"{reason_line(results[name][1], 'FAIL')}"
+                )
+        for name, (status, output) in sorted(results.items()):
             if status not in SKIPPED:
                 continue
             reason = expected.get(name)
@@ -366,7 +379,10 @@ def main():
         return 0
     if args.command == "check-skips":
         failures = check_skips(presets, args.workflow)
-        success = f"the workflow preset {args.workflow} skipped no test that its test preset does not expect"
+        success = (
+            f"the workflow preset {args.workflow} skipped no test that its test preset does not expect, "
+            "and every one that it expects"
+        )
     elif args.command == "check-ci":
         failures = check_ci(presets, args.stamp)
         success = "CI ran every workflow preset of CI, and they ran every registered test"

@@ -3,8 +3,9 @@
 # catch. A small project of its own, with two workflow presets that CI runs and one that it
 # leaves out, is configured and tested in the scratch folder; then each case of the table changes
 # the presets, runs its tests again where it must, and the check named must pass, or fail with the
-# message given: a skip that its preset does not expect, or expects for another reason; a filter
-# that leaves a test to no preset; a workflow preset that did not run in this run.
+# message given: a skip that its preset does not expect, or expects for another reason; a skip that
+# it expects and that did not happen, or of a test that it does not run; a filter that leaves a test
+# to no preset; a workflow preset that did not run in this run.
 # Usage: check_presets_tool.sh PRESETS_PY
 set -euo pipefail
 tool=$1
@@ -92,6 +93,8 @@ cases=(
     "a workflow of no skip|pass|-|check-skips b|pass"
     "every workflow run and every test run|pass|-|check-ci STAMP|pass"
     "an unexpected skip|del t['a']['vendor']|-|check-skips a|a: needs-widget was skipped, which the preset does not expect: SKIP: no widget here"
+    "an expected skip that did not happen|t['a']['environment'] = {'WIDGET': 'here'}|a|check-skips a|a: the preset expects needs-widget to be skipped (no widget here), and it ran"
+    "an expected skip of a test that the preset does not run|t['a']['vendor']['objectdemos']['expectedSkips']['gone'] = 'not here'|-|check-skips a|a: the preset expects gone to be skipped (not here), and it ran no such test"
     "a skip for another reason|t['a']['vendor']['objectdemos']['expectedSkips']['needs-widget'] = 'no gadget here'|-|check-skips a|a: needs-widget was skipped for another reason than the one the preset expects (no gadget here)"
     "an exclusion that matches more than it means|t['b']['filter']['exclude']['name'] = '^only-'|b|check-ci STAMP|the registered test only-b runs in no preset of CI (left out by a's filter; left out by b's filter)"
     "a test that every preset skips|del t['b']['environment']|b|check-ci STAMP|the registered test needs-widget runs in no preset of CI (skipped in a: SKIP: no widget here; skipped in b: SKIP: no widget here)"
