@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Checks that tools/include_walls.sh holds the walls of the product folders, on a scratch git tree of
 # the product folders as they are, with a header each of tests/ and support/ beside them: with the
-# includes of the table below that their rooms may use, it must pass; with those that cross a wall,
-# all put in at once, it must fail and name each one with its file and line.
+# includes of the table below that their rooms may use, it must pass; with each one that crosses a
+# wall, put in alone, it must fail and name it with its file and line.
 # Usage: check_include_walls.sh SOURCE_DIR
 set -euo pipefail
 source_dir=$1
@@ -26,7 +26,8 @@ fi
 
 # Each case: the file that gets the include in its first lines (a file that is not there is made,
 # and left out of git), the include, and the line that the check must print for it after
-# FILE:LINE:, or "pass" where the room may use what it includes. The crossings go in at once, and so do the passes.
+# FILE:LINE:, or "pass" where the room may use what it includes. The passes go in at once; each
+# crossing goes in alone, and must fail the check by itself.
 cases=(
     'shapes/main.cpp|#include "tests/unit/flush_recorder.h"|#include "tests/unit/flush_recorder.h" reaches tests/unit/flush_recorder.h, in tests/, which shapes/ may not use'
     'shapes/main.cpp|#include <support/free_store.h>|#include <support/free_store.h> reaches support/free_store.h, in support/, which shapes/ may not use'
@@ -43,22 +44,20 @@ cases=(
     'singleton/main.cpp|#include <cstdio>|pass'
 )
 
-# Puts the cases of the kind given (crossings or passes) into a fresh copy of the tree, each
-# file's includes in the order of the table, and runs the check into $scratch/out; sets status
-# to its exit status and wants to the lines that it must print, one for each include put in.
+# Puts the cases given into a fresh copy of the tree, each file's includes in the order given, and
+# runs the check into $scratch/out; sets status to its exit status and wants to the lines that it
+# must print, one for each include put in. Usage: run_cases CASE...
 run_cases() {
-    local kind=$1 case file include want
+    local case file include want
     local -A block=() count=()
     "$git" -C "$tree" checkout -q -- .
     "$git" -C "$tree" clean -fdq
     wants=()
-    for case in "${cases[@]}"; do
+    for case in "$@"; do
         IFS='|' read -r file include want <<<"$case"
-        if { [ "$want" = pass ] && [ "$kind" = passes ]; } || { [ "$want" != pass ] && [ "$kind" = crossings ]; }; then
-            block[$file]+=$include$'\n'
-            count[$file]=$((${count[$file]:-0} + 1))
-            wants+=("$file:${count[$file]}: $want|$include")
-        fi
+        block[$file]+=$include$'\n'
+        count[$file]=$((${count[$file]:-0} + 1))
+        wants+=("$file:${count[$file]}: $want")
     done
     for file in "${!block[@]}"; do
         if [ -f "$tree/$file" ]; then
@@ -72,20 +71,26 @@ run_cases() {
     "$tree/tools/include_walls.sh" >"$scratch/out" 2>&1 || status=$?
 }
 
-run_cases passes
+passes=() crossings=()
+for case in "${cases[@]}"; do
+    if [ "${case##*|}" = pass ]; then
+        passes+=("$case")
+    else
+        crossings+=("$case")
+    fi
+done
+run_cases "${passes[@]}"
 if [ "$status" -ne 0 ]; then
     fail "$(printf 'the walls check rejects includes that their rooms may use:\n%s' "$(cat "$scratch/out")")"
 fi
-run_cases crossings
-[ "$status" -ne 0 ] || fail "the walls check lets every include of the table cross its wall"
-for entry in "${wants[@]}"; do
-    want=${entry%|*} include=${entry##*|}
-    grep -qxF -- "$want" "$scratch/out" ||
-        fail "the walls check does not name $include as it must: $want"
+for case in "${crossings[@]}"; do
+    IFS='|' read -r file include _ <<<"$case"
+    run_cases "$case"
+    if [ "$status" -eq 0 ]; then
+        fail "$(printf 'the walls check lets %s in %s cross its wall; it says:\n%s' "$include" "$file" "$(cat "$scratch/out")")"
+    elif ! grep -qxF -- "${wants[0]}" "$scratch/out"; then
+        fail "$(printf 'the walls check does not name %s as it must: %s; it says:\n%s' "$include" "${wants[0]}" "$(cat "$scratch/out")")"
+    fi
 done
-if [ "$failures" -ne 0 ]; then
-    echo "It says:"
-    cat "$scratch/out"
-fi
 
 finish_checks "the walls check passes the product folders, and names each include that crosses a wall"

@@ -7,7 +7,9 @@
 #   a pointer in a header of a new folder, cppcheck an index past an array's end, the include walls
 #   a header of support/ in shapes/main.cpp, shellcheck a finding in a bash script without .sh,
 #   black a misformatted Python file, cmake-format a misformatted CMakeLists.txt, pyflakes an unused
-#   import, codespell a misspelling; pre-commit fails on the misformatted files.
+#   import, codespell a misspelling, and clang-tidy a source that the compilation database leaves
+#   out; pre-commit fails on the misformatted files, and its include walls hook, run for a commit of
+#   a file of any room, on the crossing.
 # - With only the formatting faults, and a header of a build folder (ignored by git) whose
 #   `return 0;` for a pointer is no project file's, `tools/lint.sh --fix` mends the formatting of
 #   C++, Python and CMake files and passes, and so does pre-commit.
@@ -75,12 +77,14 @@ EOF
 "$git" -C "$tree" add -A
 
 # Writes the compilation database that a build of every source of the tree would write, each
-# compiled with the build folder's generated headers on the include path.
+# compiled with the build folder's generated headers on the include path; the source given, if any,
+# is left out, as one that the build does not compile. Usage: write_database [LEFT_OUT]
 write_database() {
     local unit first=yes
     {
         echo "["
         while IFS= read -r unit; do
+            [ "$unit" != "${1:-}" ] || continue
             [ -n "$first" ] || echo ","
             first=
             # Each path in quotes, as CMake writes them, so that a path with a blank stays one word.
@@ -147,7 +151,17 @@ printf 'import os\n' | cat - "$tree/tools/hello.py" >"$scratch/hello.py"
 mv "$scratch/hello.py" "$tree/tools/hello.py"
 # The misspelling is put together here, so that the lint of this file does not find it.
 printf 'T%s end.\n' eh >>"$tree/notes.txt"
-write_database
+write outside/orphan.cpp <<'EOF'
+// Returns two.
+int orphan() {
+    return 2;
+}
+EOF
+# A header in each room of the include walls, for their pre-commit hook below.
+for room in shapes counting singleton complex common; do
+    printf '#pragma once\n' | write "$room/room.h"
+done
+write_database outside/orphan.cpp
 lint
 if [ "$status" -eq 0 ]; then
     fail "the lint passes a tree with a fault for every check"
@@ -158,6 +172,7 @@ caught=(
     "clang-format, a misformatted file:^common/answer\.h:[0-9]+:[0-9]+: error: code should be clang-formatted"
     "clang-format, an unformatted file not yet added to git:^fresh/fresh\.cpp:[0-9]+:[0-9]+: error: code should be clang-formatted"
     "clang-tidy, return 0 for a pointer in a new folder's header:/newroom/bad\.h:[0-9]+:[0-9]+: error: use nullptr \[modernize-use-nullptr"
+    "clang-tidy, a source that the build does not compile:^.*/compile_commands\.json has no compile command for outside/orphan\.cpp$"
     "cppcheck, an index past an array's end:faults/bounds\.cpp:[0-9]+:[0-9]+: error: .*\[arrayIndexOutOfBounds\]"
     "the include walls, a header of support/ in shapes/main.cpp:^shapes/main\.cpp:1: #include \"support/helper\.h\" reaches support/helper\.h"
     "shellcheck, a finding in a bash script without .sh:^In tools/run line 5:"
@@ -165,7 +180,7 @@ caught=(
     "cmake-format, a misformatted CMakeLists.txt:Check failed: CMakeLists\.txt$"
     "pyflakes, an unused import:^tools/hello\.py:1:[0-9:]* 'os' imported but unused"
     "codespell, a misspelling:^notes\.txt:2: T[e]h ==> The"
-    "every check in the summary:^FAIL: static checks found problems: clang-format, clang-tidy, cppcheck, include walls, shellcheck, black, cmake-format, pyflakes, codespell$"
+    "every check in the summary:^FAIL: static checks found problems: clang-format, clang-tidy \(a source outside the build\), clang-tidy, cppcheck, include walls, shellcheck, black, cmake-format, pyflakes, codespell$"
 )
 for case in "${caught[@]}"; do
     what=${case%%:*} pattern=${case#*:}
@@ -184,6 +199,16 @@ fi
 for hook in black cmake-format; do
     grep -qE "^$hook .*\\.+Failed\$" "$scratch/pre-commit.out" ||
         fail "pre-commit does not fail its $hook hook on the misformatted file: $(cat "$scratch/pre-commit.out")"
+done
+# A commit of a file of any room runs the include walls hook, which fails for the crossing in
+# shapes/main.cpp.
+for room in shapes counting singleton complex common; do
+    status=0
+    (cd "$tree" && "$pre_commit" run include-walls --color never --files "$room/room.h") >"$scratch/pre-commit.out" 2>&1 ||
+        status=$?
+    if [ "$status" -eq 0 ] || ! grep -qE '^include walls .*\.+Failed$' "$scratch/pre-commit.out"; then
+        fail "pre-commit does not run its include walls hook for a commit of $room/room.h: $(cat "$scratch/pre-commit.out")"
+    fi
 done
 
 # Only the formatting faults, and a build folder's header that no check may read.
