@@ -1,8 +1,9 @@
 """Seeded faults in a small guide, each of which the guide's tools must catch with its own message:
 the renderer (tools/docs/render.py), the page checker (tools/docs/check_page.py), the fact
 measurement and comparison (tools/docs/facts.py), the drawing's legibility check (draw.py), the
-layout check (check_layout.sh), the experiments' measurement (experiments/measure.py) and the
-exercise's checker (experiments/square/check-square.sh).
+checks of the facts and pictures (pictures.sh), the layout check (check_layout.sh), the
+experiments' patches (experiments/apply_patch.cmake) and measurement (experiments/measure.py) and
+the exercise's checker (experiments/square/check-square.sh).
 
 Run with Debian's python3, its scratch folder under OBJECTDEMOS_SCRATCH:
     python3 tests/docs/test_guide_tools.py
@@ -74,6 +75,21 @@ def run(command, **kwargs):
         **kwargs,
     )
     return done.returncode, done.stdout
+
+
+@contextlib.contextmanager
+def environment(**variables):
+    """Sets environment variables of this process for the block, and gives them back their values after it."""
+    saved = {name: os.environ.get(name) for name in variables}
+    os.environ.update(variables)
+    try:
+        yield
+    finally:
+        for name, value in saved.items():
+            if value is None:
+                os.environ.pop(name, None)
+            else:
+                os.environ[name] = value
 
 
 def in_process(tool, argv):
@@ -296,6 +312,18 @@ class SeededPageFaults(Guide):
                 lambda: self.edit("docs/demo.md", "(#src-main-cpp-5)", "(#src-main-cpp-50)"),
                 "the link #src-main-cpp-50 reaches no heading",
             ),
+            # A term that two pages explain, each with its own anchor for the glossary.
+            (
+                "term explained on two pages",
+                "render",
+                lambda: self.edit(
+                    "docs/templates/demo.md.j2", "# demo\n", '# demo\n\nA {{ term("loop", "a repeat") }}.\n'
+                )
+                or self.edit(
+                    "docs/templates/other.md.j2", "# other\n", '# other\n\nA {{ term("loop", "a repeat") }}.\n'
+                ),
+                "the term 'loop' is explained on demo.md already",
+            ),
         ]
         for name, tool, fault, message in rows:
             with self.subTest(fault=name):
@@ -305,6 +333,72 @@ class SeededPageFaults(Guide):
                     self.assertFails(self.render("check"), message)
                 else:
                     self.assertFails(self.check(tool.split()[1]), message)
+
+    def test_traced_writes_must_carry_the_output_exactly(self):
+        # The output of the small program is 4 bytes; each row: the bytes that its one write carries
+        # by the run facts, and the failure, or None where the page renders.
+        self.edit("docs/templates/demo.md.j2", "# demo\n", '# demo\n\n```text\n{{ strace_writes("demo") }}```\n')
+        rows = [
+            (4, None),
+            (3, "docs/facts/run-demo.txt: its writes carry 3 bytes, its output has 4"),
+            (5, "docs/facts/run-demo.txt: its writes carry 5 bytes, its output has 4"),
+        ]
+        for size, failure in rows:
+            with self.subTest(write=size):
+                self.write("docs/facts/run-demo.txt", f"line 1 0\nline 2 1\nlines 2\nwrite {size}\n")
+                result = self.render("render", "--out", os.path.join(self.root, "docs"))
+                if failure is None:
+                    self.assertEqual(result[0], 0, result[1])
+                    with open(os.path.join(self.root, "docs", "demo.md"), encoding="utf-8") as page:
+                        self.assertIn('write(1, "0\\n1\\n", 4) = 4\n+++ exited with 0 +++\n', page.read())
+                else:
+                    self.assertFails(result, failure)
+
+    def test_anchors_reach_only_what_the_pages_define(self):
+        # Each row: the link put in place of the demo page's link to the other page, and the failure,
+        # or None where it reaches a place; the listing shows lines 4 to 9 of src/main.cpp.
+        rows = [
+            ("other.md#other", None),
+            ("other.md#nowhere", "the link other.md#nowhere reaches no heading, <a id> or listing line of other.md"),
+            ("#src-main-cpp-4", None),
+            ("#src-main-cpp-9", None),
+            ("#src-main-cpp-3", "the link #src-main-cpp-3 reaches no heading"),
+            ("#src-main-cpp-10", "the link #src-main-cpp-10 reaches no heading"),
+            ("demo.md#src-main-cpp-10", "the link demo.md#src-main-cpp-10 reaches no heading"),
+        ]
+        for href, failure in rows:
+            with self.subTest(link=href):
+                self.setUp()
+                self.edit("docs/demo.md", "(other.md)", f"({href})")
+                result = self.check("demo.md")
+                if failure is None:
+                    self.assertEqual(result[0], 0, result[1])
+                else:
+                    self.assertFails(result, failure)
+
+    def test_where_ptrace_is_refused_only_a_page_that_passes_the_rest_is_skipped(self):
+        # A strace that says what strace says where a container refuses ptrace.
+        fake = os.path.join(self.root, "refusing-strace")
+        self.write(
+            "refusing-strace",
+            "#!/bin/sh\necho 'strace: ptrace(PTRACE_TRACEME, ...): Operation not permitted' >&2\nexit 1\n",
+        )
+        os.chmod(fake, 0o755)
+        traced = "\n~~~console\n$ strace -e trace=write true\n+++ exited with 0 +++\n~~~\n"
+        saved = facts.STRACE
+        try:
+            with environment(OBJECTDEMOS_STRACE=fake):
+                self.write("docs/traced.md", "# traced\n" + traced)
+                status, out = self.check("traced.md")
+                self.assertEqual(status, 77, out)
+                self.assertIn("strace cannot trace a program here", out)
+                self.write("docs/traced.md", "# traced\n\nSee [the notes](notes.md).\n" + traced)
+                status, out = self.check("traced.md")
+                self.assertEqual(status, 1, out)
+                self.assertIn("the link notes.md reaches no file", out)
+        finally:
+            # The checker points the guide's probe of ptrace at the strace that it found.
+            facts.STRACE = saved
 
     def test_count_matches_whole_words(self):
         self.edit(
@@ -470,6 +564,27 @@ class FactComparison(unittest.TestCase):
         self.assertIn("docs/facts/exit.txt is not compared", notes[0])
         failures, _, _ = facts.compare_facts(*self.folders({}, {}), {})
         self.assertIn("no fact file was compared", failures[-1])
+
+    def test_compare_passes_only_where_it_compared_every_file_and_skips_where_it_left_one_alone(self):
+        # Each row: the committed and the measured files, and the status of `facts.py compare`:
+        # 0 where every file was compared, 77 (a skip) where one was left alone, 1 for a change.
+        same = "link-order a/main.cpp a/obj.cpp\nrun 1\n"
+        other = "link-order a/obj.cpp a/main.cpp\nrun 1\n"
+        rows = [
+            ("every file compared", {"exit": same, "run": "write 4\n"}, {"exit": same, "run": "write 4\n"}, 0),
+            (
+                "one file measured otherwise",
+                {"exit": same, "run": "write 4\n"},
+                {"exit": other, "run": "write 4\n"},
+                77,
+            ),
+            ("every file measured otherwise", {"exit": same}, {"exit": other}, 77),
+            ("a file changed", {"exit": same, "run": "write 4\n"}, {"exit": other, "run": "write 5\n"}, 1),
+        ]
+        for name, committed, measured, want in rows:
+            with self.subTest(row=name):
+                status, out = in_process(facts, ["facts.py", "compare", *self.folders(committed, measured)])
+                self.assertEqual(status, want, out)
 
     def test_committed_fact_the_build_no_longer_makes_fails(self):
         failures, _, _ = facts.compare_facts(*self.folders({"run": "x\n", "gone": "y\n"}, {"run": "x\n"}), {})
@@ -685,6 +800,120 @@ class OtherTools(unittest.TestCase):
             measure.shown_code(dict(args, compiler_version="16.0.6", expect_code="OFF"))
         with self.assertRaisesRegex(RuntimeError, "this build can measure the code"):
             measure.shown_code(dict(args, compiler_version="16.0.6"))
+
+    def test_measured_block_without_a_committed_file_fails(self):
+        # The exercise's experiment, measured from two stand-ins of its programs; the worked one also
+        # records the TMPDIR that the tools run by measure.py are given.
+        base = self.scratch()
+        blocks = os.path.join(base, "blocks")
+        os.mkdir(blocks)
+        reports = "Square::draw() called\\n    xx = 1\\n    yy = 2\\n    aa = 3\\n"
+        programs = {
+            "square": f"#!/bin/sh\nprintf '%s\\n' \"$TMPDIR\" >\"${{SEEN_TMPDIR:-/dev/null}}\"\nprintf '{reports}'\n",
+            "square_wrong": f"#!/bin/sh\nprintf '{reports.replace('aa', 'rr')}'\n",
+        }
+        args = {"blocks": blocks, "source": ROOT}
+        for key, text in programs.items():
+            args[key] = os.path.join(base, "objectdemos_exp_" + key)
+            with open(args[key], "w", encoding="utf-8") as out:
+                out.write(text)
+            os.chmod(args[key], 0o755)
+        scratch, caller_tmp = os.path.join(base, "scratch"), os.path.join(base, "caller-tmp")
+        os.mkdir(caller_tmp)
+        env = dict(os.environ, OBJECTDEMOS_SCRATCH=scratch, TMPDIR=caller_tmp, SEEN_TMPDIR=os.path.join(base, "seen"))
+        command = [PYTHON, os.path.join(ROOT, "experiments", "measure.py"), "check", "square"]
+        command += [f"{key}={value}" for key, value in args.items()]
+
+        status, out = run(command, env=env)
+        self.assertEqual(status, 1, out)
+        self.assertIn("FAIL: no committed block docs/facts/blocks/square.txt", out)
+        with open(os.path.join(base, "seen"), encoding="utf-8") as seen:
+            tmpdir = seen.read().strip()
+        self.assertTrue(tmpdir.startswith(scratch + os.sep) or tmpdir == scratch, f"the tools' TMPDIR is {tmpdir}")
+
+        # The block as this measurement makes it, committed: the check passes.
+        with environment(TMPDIR=caller_tmp):
+            block = measure.measure_square(args)["square"]
+        with open(os.path.join(blocks, "square.txt"), "w", encoding="utf-8") as out:
+            out.write(block)
+        status, out = run(command, env=env)
+        self.assertEqual(status, 0, out)
+
+    def pictures(self, mode, docs, *options):
+        """Runs tools/docs/pictures.sh MODE on the guide folder DOCS; returns (status, output)."""
+        return run(["bash", os.path.join(TOOLS, "pictures.sh"), mode, docs, self.scratch(), *options])
+
+    def test_pictures_fail_for_a_committed_picture_that_is_no_longer_drawn(self):
+        # A copy of the guide's facts, Graphviz sources and pictures, with one source or picture more
+        # than the facts give; each row: the mode, the file added and the failure it must get.
+        rows = [
+            ("check-source", "pictures/gone.dot", "docs/pictures/gone.dot is not the Graphviz source"),
+            ("check-svg", "gone.svg", "docs/gone.svg is not what its Graphviz source draws"),
+        ]
+        for mode, added, failure in rows:
+            with self.subTest(mode=mode):
+                docs = os.path.join(self.scratch(), "docs")
+                shutil.copytree(os.path.join(ROOT, "docs"), docs, ignore=shutil.ignore_patterns("*.md", "templates"))
+                status, out = self.pictures(mode, docs)
+                if status == 77:
+                    self.skipTest(next(line for line in out.splitlines() if line.startswith("SKIP")))
+                self.assertEqual(status, 0, out)
+                shutil.copy(
+                    os.path.join(docs, "shapes-list.svg" if added.endswith(".svg") else "pictures/shapes-list.dot"),
+                    os.path.join(docs, added),
+                )
+                status, out = self.pictures(mode, docs)
+                self.assertEqual(status, 1, out)
+                self.assertIn(failure, out)
+
+    def test_failed_measurement_of_the_facts_fails_instead_of_skipping(self):
+        # Every program and file that facts.py all is given, none of which is there.
+        named = "probe shapes-demo shapes-snapshot counter-demo counter-trace singleton-demo singleton-phases "
+        named += "complex-demo complex-trace stdout-fill stdout-insertions gxx clangxx shapes-source counter-driver"
+        options = [f"--{name}=/nonexistent/{name}" for name in (named + " complex-object").split()]
+        # A compiler that cannot compile the layout probe: the first measurement fails.
+        with environment(OBJECTDEMOS_FACTS_PART="everywhere"):
+            status, out = self.pictures("check-facts", os.path.join(ROOT, "docs"), "--cxx=/bin/false", *options)
+        self.assertEqual(status, 1, out)
+        self.assertIn("FAIL: the facts cannot be measured", out)
+
+    def test_a_patch_that_no_longer_fits_its_file_exactly_fails(self):
+        patch = os.environ.get("OBJECTDEMOS_PATCH") or shutil.which("patch")
+        if not patch:
+            self.skipTest("the experiments' patches need patch (Debian package patch), which is not installed")
+        cmake = os.environ.get("OBJECTDEMOS_CMAKE") or "cmake"
+        base = self.scratch()
+        lines = [f"line {number}\n" for number in range(1, 13)]
+        with open(os.path.join(base, "variant.patch"), "w", encoding="utf-8") as out:
+            out.write("--- a/file.txt\n+++ b/file.txt\n@@ -4,7 +4,7 @@\n")
+            out.write("".join(" " + line for line in lines[3:6]) + "-line 7\n+line seven\n")
+            out.write("".join(" " + line for line in lines[7:10]))
+        # Each row: the file that the patch is applied to, and what the variant must then be, or None
+        # where the patch must fail. One context line that differs is a drift that fuzz would forgive.
+        rows = [
+            ("fitting", lines, lines[:6] + ["line seven\n"] + lines[7:]),
+            ("drifted", lines[:3] + ["line 4, changed\n"] + lines[4:], None),
+        ]
+        for name, original, variant in rows:
+            with self.subTest(file=name):
+                with open(os.path.join(base, "file.txt"), "w", encoding="utf-8") as out:
+                    out.write("".join(original))
+                output = os.path.join(base, "variant.txt")
+                with open(output, "w", encoding="utf-8") as out:
+                    out.write("the variant of an earlier build\n")
+                status, out = run(
+                    [cmake, f"-DPATCH_PROGRAM={patch}", f"-DORIGINAL={base}/file.txt", f"-DPATCH={base}/variant.patch"]
+                    + [f"-DOUTPUT={output}", "-P", os.path.join(ROOT, "experiments", "apply_patch.cmake")]
+                )
+                if variant is None:
+                    self.assertNotEqual(status, 0, out)
+                    # CMake wraps the message; its words are compared.
+                    self.assertIn(f"{base}/variant.patch does not fit {base}/file.txt exactly", " ".join(out.split()))
+                    self.assertEqual(sorted(os.listdir(base)), ["file.txt", "variant.patch"])
+                else:
+                    self.assertEqual(status, 0, out)
+                    with open(output, encoding="utf-8") as made:
+                        self.assertEqual(made.read(), "".join(variant))
 
     def test_square_checker_rejects_a_last_line_without_its_newline(self):
         base = self.scratch()
