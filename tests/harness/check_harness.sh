@@ -2,8 +2,9 @@
 # Checks that the checks themselves fail on the faults they are there to catch: check_prints (the
 # helper that runs a linked program), check_program.sh and check_flushes.sh are given small
 # programs that print the expected two lines, or fail in one way each, and must pass or fail as
-# the table says; a failing output check must show its one diff; and show_text, which shows a
-# failing output, must mark the end of each write at its very byte.
+# the table says; a failing output check must show its one diff; show_text, which shows a failing
+# output, must mark the end of each write at its very byte; and check_sanitizers_carried must pass
+# an object with both sanitizers or with none, as wanted, and fail one with only one of them.
 # Usage: check_harness.sh
 set -euo pipefail
 tests=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -85,4 +86,37 @@ for case in "${shown_cases[@]}"; do
     shown=$(show_text "$scratch/expected" $sizes | paste -sd'|')
     [ "$shown" = "$want" ] || fail "show_text with the writes '$sizes' shows '$shown', expected '$want'"
 done
-finish_checks "the checks pass the right program and fail each fault, and show where each write ends"
+# check_sanitizers_carried on objects that the build's compiler makes with each set of sanitizers.
+# Each entry: the flags, the setting of the sanitizers wanted, and whether the helper must pass.
+cat >"$scratch/probe.cpp" <<'EOF'
+// Reads through a pointer, which AddressSanitizer checks, and adds two ints, which
+// UndefinedBehaviorSanitizer checks.
+int add(const int* a, int b) {
+    return *a + b;
+}
+EOF
+sanitizer_cases=(
+    "-fsanitize=address -fsanitize=undefined:ON:pass"
+    ":OFF:pass"
+    "-fsanitize=address:ON:fail"
+    "-fsanitize=undefined:ON:fail"
+    ":ON:fail"
+    "-fsanitize=address:OFF:fail"
+)
+for case in "${sanitizer_cases[@]}"; do
+    IFS=: read -r flags want expected <<<"$case"
+    object=$scratch/probe-${flags//[^a-z]/}.o
+    # shellcheck disable=SC2086 # the flags are words
+    if ! "${OBJECTDEMOS_CXX:?no compiler given}" $flags -c "$scratch/probe.cpp" -o "$object" >"$scratch/log" 2>&1; then
+        echo "not checked here, $OBJECTDEMOS_CXX cannot compile with '$flags': $(cat "$scratch/log")"
+        continue
+    fi
+    got=$(
+        failures=0
+        check_sanitizers_carried "$want" "the case" "$object" >/dev/null
+        [ "$failures" -eq 0 ] && echo pass || echo fail
+    )
+    [ "$got" = "$expected" ] ||
+        fail "check_sanitizers_carried $want with an object built with '${flags:-no sanitizer}': ${got}ed, should ${expected}"
+done
+finish_checks "the checks pass the right program and fail each fault, show where each write ends, and tell the sanitizers a program carries"
