@@ -194,10 +194,24 @@ class _LineTexts(html.parser.HTMLParser):
         super().__init__(convert_charrefs=True)
         self.lines = {}
         self.hrefs = set()
+        # The ids that count the code blocks before a line: every __span-N-M, which the site strips,
+        # and the __codelineno-N-M of a titled listing, which it renames.
+        self.counted = []
         self._current = None
+        self._titled = False
 
     def handle_starttag(self, tag, attrs):
         attrs = dict(attrs)
+        classes = (attrs.get("class") or "").split()
+        if tag == "div" and "highlight" in classes:
+            self._titled = False
+        elif tag == "span" and "filename" in classes:
+            self._titled = True
+        element_id = attrs.get("id") or ""
+        if re.fullmatch(r"__span-\d+-\d+", element_id) or (
+            self._titled and re.fullmatch(r"__codelineno-\d+-\d+", element_id)
+        ):
+            self.counted.append(element_id)
         if tag == "a" and "id" in attrs and re.fullmatch(r"demo-.*-\d+", attrs["id"]):
             self._current = attrs["id"]
             self.lines[self._current] = ""
@@ -215,7 +229,8 @@ class _LineTexts(html.parser.HTMLParser):
 
 def check_line_targets(site):
     """Returns the failures of the fixture's line targets: each must stand before its own line,
-    and the listing's line number must link to it."""
+    the listing's line number must link to it, and no id of a listing's lines may count the blocks
+    before it."""
     parser = _LineTexts()
     with open(os.path.join(site, "listing.html"), encoding="utf-8") as page:
         parser.feed(page.read())
@@ -233,8 +248,10 @@ def check_line_targets(site):
                 )
             if target not in parser.hrefs:
                 failures.append(f"listing.html: the line number {number} of {title} does not link to {target}")
-    if "__codelineno" in " ".join(parser.lines):
-        failures.append("listing.html: a titled listing keeps a counted line target")
+    if parser.counted:
+        failures.append(
+            f"listing.html keeps {len(parser.counted)} id(s) that count the blocks before a line: {parser.counted[0]}"
+        )
     return failures
 
 
