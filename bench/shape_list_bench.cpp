@@ -1,6 +1,6 @@
 // ListShapes beside std::forward_list<Shape*> and the out-of-line floor (FloorList): walking a long
 // list the way shapes-demo walks its list, a virtual call on each shape, and adding shapes to a new
-// list.
+// list. Run with --once, every benchmark runs one iteration, one time.
 #include "bench/floor_list.h"
 #include "bench/tally_shape.h"
 #include <shapes/listshapes.h>
@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <forward_list>
+#include <iterator>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -113,15 +115,49 @@ void addForwardList(benchmark::State& state, bool keepNodes) {
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(addCount));
 }
 
+// Registers every benchmark. The walks repeat as often as --benchmark_repetitions says (run-bench
+// gives it); the adds five times, since every repetition keeps its nodes. With once, each runs one
+// iteration, one time: a run that measures nothing, but checks that every benchmark works, as a
+// test does in a sanitized build, where the kept nodes of the adds' 2 000 iterations would fill
+// gigabytes.
+void registerBenchmarks(bool once) {
+    const benchmark::IterationCount adds = once ? 1 : addIterations;
+    const int addRepetitions = once ? 1 : 5;
+    for (auto* walk : {benchmark::RegisterBenchmark("walkListShapes", walkListShapes),
+                       benchmark::RegisterBenchmark("walkForwardList", walkForwardList),
+                       benchmark::RegisterBenchmark("walkOutOfLineFloor", walkOutOfLineFloor)}) {
+        if (once) {
+            walk->Iterations(1)->Repetitions(1);
+        }
+    }
+    benchmark::RegisterBenchmark("addListShapes", addListShapes)->Iterations(adds)->Repetitions(addRepetitions);
+    benchmark::RegisterBenchmark("addForwardList/kept", addForwardList, true)
+        ->Iterations(adds)
+        ->Repetitions(addRepetitions);
+    benchmark::RegisterBenchmark("addForwardList/released", addForwardList, false)
+        ->Iterations(adds)
+        ->Repetitions(addRepetitions);
+}
+
 } // namespace
 
-// The walks repeat as often as --benchmark_repetitions says (run-bench gives it); the adds five
-// times, since every repetition keeps its nodes.
-BENCHMARK(walkListShapes);
-BENCHMARK(walkForwardList);
-BENCHMARK(walkOutOfLineFloor);
-BENCHMARK(addListShapes)->Iterations(addIterations)->Repetitions(5);
-BENCHMARK_CAPTURE(addForwardList, kept, true)->Iterations(addIterations)->Repetitions(5);
-BENCHMARK_CAPTURE(addForwardList, released, false)->Iterations(addIterations)->Repetitions(5);
-
-BENCHMARK_MAIN();
+// Takes Google Benchmark's flags, and --once.
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    std::vector<char*> rest{argv[0]};
+    bool once = false;
+    for (char* argument : std::vector<char*>(std::next(argv), std::next(argv, argc))) {
+        if (std::string_view(argument) == "--once") {
+            once = true;
+        } else {
+            rest.push_back(argument);
+        }
+    }
+    if (benchmark::ReportUnrecognizedArguments(static_cast<int>(rest.size()), rest.data())) {
+        return 1;
+    }
+    registerBenchmarks(once);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -27,6 +27,8 @@ SUPPRESSIONS = {
         "objectdemos_static_fill_before",
         "objectdemos_static_fill_after",
         "shape-list-walker",
+        "shape-list-bench-lto",
+        "shape-list-bench-plain",
     },
     "locale-path.lsan.supp": {"complex_test"},
 }
