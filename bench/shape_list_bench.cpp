@@ -123,11 +123,11 @@ void addForwardList(benchmark::State& state, bool keepNodes) {
 void registerBenchmarks(bool once) {
     const benchmark::IterationCount adds = once ? 1 : addIterations;
     const int addRepetitions = once ? 1 : 5;
-    for (auto* walk : {benchmark::RegisterBenchmark("walkListShapes", walkListShapes),
-                       benchmark::RegisterBenchmark("walkForwardList", walkForwardList),
-                       benchmark::RegisterBenchmark("walkOutOfLineFloor", walkOutOfLineFloor)}) {
+    for (auto* walks : {benchmark::RegisterBenchmark("walkListShapes", walkListShapes),
+                        benchmark::RegisterBenchmark("walkForwardList", walkForwardList),
+                        benchmark::RegisterBenchmark("walkOutOfLineFloor", walkOutOfLineFloor)}) {
         if (once) {
-            walk->Iterations(1)->Repetitions(1);
+            walks->Iterations(1)->Repetitions(1);
         }
     }
     benchmark::RegisterBenchmark("addListShapes", addListShapes)->Iterations(adds)->Repetitions(addRepetitions);
@@ -144,15 +144,12 @@ void registerBenchmarks(bool once) {
 // Takes Google Benchmark's flags, and --once.
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    std::vector<char*> rest{argv[0]};
-    bool once = false;
-    for (char* argument : std::vector<char*>(std::next(argv), std::next(argv, argc))) {
-        if (std::string_view(argument) == "--once") {
-            once = true;
-        } else {
-            rest.push_back(argument);
-        }
-    }
+    // What Google Benchmark leaves of the arguments, the program's name first, but --once.
+    std::vector<char*> rest(argv, std::next(argv, argc));
+    const auto onceFlags = std::remove_if(std::next(rest.begin()), rest.end(),
+                                          [](const char* argument) { return std::string_view(argument) == "--once"; });
+    const bool once = onceFlags != rest.end();
+    rest.erase(onceFlags, rest.end());
     if (benchmark::ReportUnrecognizedArguments(static_cast<int>(rest.size()), rest.data())) {
         return 1;
     }
