@@ -28,9 +28,19 @@ elseif(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     set(OBJECTDEMOS_CLANGXX ${CMAKE_CXX_COMPILER})
 endif()
 
+# A cross build's emulator, which the scripts run the build's programs through (run_built in
+# tests/checks.sh): its words, one a line, in a file of the build, so that a word keeps its blanks.
+set(OBJECTDEMOS_EMULATOR_FILE "")
+if(CMAKE_CROSSCOMPILING AND CMAKE_CROSSCOMPILING_EMULATOR)
+    set(OBJECTDEMOS_EMULATOR_FILE ${PROJECT_BINARY_DIR}/tests/emulator.txt)
+    list(JOIN CMAKE_CROSSCOMPILING_EMULATOR "\n" _objectdemos_emulator_words)
+    file(CONFIGURE OUTPUT ${OBJECTDEMOS_EMULATOR_FILE} CONTENT "${_objectdemos_emulator_words}\n" @ONLY)
+endif()
+
 # The tools as every script test is given them, CMake's own among them: a script runs the cmake
 # and ctest that made the build, whatever PATH finds.
 set(OBJECTDEMOS_TOOL_ENV
+    "OBJECTDEMOS_EMULATOR_FILE=${OBJECTDEMOS_EMULATOR_FILE}"
     "OBJECTDEMOS_CMAKE=${CMAKE_COMMAND}"
     "OBJECTDEMOS_CTEST=${CMAKE_CTEST_COMMAND}"
     "OBJECTDEMOS_SCRIPT=${OBJECTDEMOS_SCRIPT}"

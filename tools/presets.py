@@ -291,6 +291,8 @@ def table(presets):
         else:
             family, _, version = compiler.partition(" ")
             compiler = " ".join(filter(None, [COMPILERS.get(family, family), version]))
+        if stated.get("target"):
+            compiler += f" for {stated['target']}"
         werror = "yes" if stated.get("warningsAsErrors") else "no"
         sanitizers = "AddressSanitizer, UndefinedBehaviorSanitizer" if stated.get("sanitizers") else "none"
         tests = presets.test_presets_of(name)
@@ -312,6 +314,8 @@ def table(presets):
         left = [what for key, what in LEFT_OUT if cache_value(variables, key) == "OFF"]
         if "the tests" in left:
             left = [what for what in left if what != "the experiments"]
+        elif resolved.get("toolchainFile"):
+            left.append("the tests that need the host, all but the programs' own and `configure.preset`")
         for test in tests:
             exclude = presets.resolve("testPresets", test).get("filter", {}).get("exclude", {})
             if exclude.get("name"):

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Checks the build against what the preset that configured it states in CMakePresets.json: its
 # compiler (an id, with a major version where the preset names one, or "any"), the C++ standard,
-# warnings as errors on every compile line, and AddressSanitizer and UndefinedBehaviorSanitizer in
-# every program or in none. Each statement is given as FIELD=VALUE, empty where the preset states
-# nothing, which fails: every preset states all four. A preset that CMakePresets.json does not
-# hold, a user's own, is given as unknown, and the check is skipped.
+# warnings as errors on every compile line, AddressSanitizer and UndefinedBehaviorSanitizer in
+# every program or in none, and the processor it builds for: the target that a cross preset names
+# (a GNU triple, whose first word names the processor), or this machine's where it names none.
+# Each statement is given as FIELD=VALUE, empty where the preset states nothing, which fails for
+# the first four: every preset states them. The probe runs through a cross build's emulator. A
+# preset that CMakePresets.json does not hold, a user's own, is given as unknown, and the check
+# is skipped.
 # Usage: check_preset.sh PRESET compiler=C standard=S warningsAsErrors=ON|OFF sanitizers=ON|OFF
-#        FACTS_PROBE COMPILE_COMMANDS PROGRAM...
+#        target=[TRIPLE] FACTS_PROBE COMPILE_COMMANDS PROGRAM...
 #        check_preset.sh PRESET unknown ...
 set -euo pipefail
 preset=$1
@@ -24,12 +27,22 @@ for field in compiler standard warningsAsErrors sanitizers; do
     shift
     [ -n "${stated[$field]}" ] || fail "the preset $preset states no $field (vendor.objectdemos.$field)"
 done
-probe=$1 compile_commands=$2
-shift 2
+[[ $1 == target=* ]] || { echo "FAIL: usage: expected target=[TRIPLE], got '$1'"; exit 1; }
+stated[target]=${1#*=}
+probe=$2 compile_commands=$3
+shift 3
 
-facts=$("$probe")
+facts=$(run_built "$probe")
 compiler=$(sed -n 's/^compiler //p' <<<"$facts")
 cplusplus=$(sed -n 's/^standard //p' <<<"$facts")
+machine=$(sed -n 's/^machine //p' <<<"$facts")
+
+if [ -n "${stated[target]}" ]; then
+    want=${stated[target]%%-*} whose="the preset $preset states the target ${stated[target]}"
+else
+    want=$(uname -m) whose="the preset $preset states no target, and this machine is $want"
+fi
+[ "$machine" = "$want" ] || fail "the build's programs are for ${machine:-no known processor}, but $whose"
 
 want=${stated[compiler]}
 if [ -n "$want" ] && [ "$want" != any ]; then
@@ -72,4 +85,4 @@ fi
 want=${stated[sanitizers]}
 [ -z "$want" ] || check_sanitizers_carried "$want" "the preset $preset" "$@"
 finish_checks "the build is what the preset $preset states: compiler ${stated[compiler]}, C++${stated[standard]}," \
-    "warnings as errors ${stated[warningsAsErrors]}, sanitizers ${stated[sanitizers]}"
+    "warnings as errors ${stated[warningsAsErrors]}, sanitizers ${stated[sanitizers]}, for $machine"

@@ -7,7 +7,7 @@ program=$1 expected_trace=$2 expected_output=$3
 # shellcheck source=../checks.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../checks.sh"
 status=0
-"$program" >"$scratch/out" 2>"$scratch/trace" || status=$?
+run_built "$program" >"$scratch/out" 2>"$scratch/trace" || status=$?
 [ "$status" -eq 0 ] || fail "exit status $status, expected 0"
 diff "$expected_trace" "$scratch/trace" || fail "the calls differ from $expected_trace (diff above)"
 check_text "the program" "$expected_output" "" "$scratch/out" ""

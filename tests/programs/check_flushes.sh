@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Runs a program under strace and checks where it flushes its standard output: the write(2) calls
-# on it, with standard output on a file and on a pipe, must carry the expected output in the
-# expected groups of lines. Skipped, with the reason, where ptrace is not allowed.
+# Runs a program under strace, or a cross build's program under its emulator's own trace of its
+# system calls, and checks where it flushes its standard output: the write(2) calls on it, with
+# standard output on a file and on a pipe, must carry the expected output in the expected groups of
+# lines. Skipped, with the reason, where strace is needed and ptrace is not allowed.
 #
 # Usage: check_flushes.sh PROGRAM EXPECTED_OUTPUT WRITES
 #   WRITES lists, comma-separated, how many lines of the expected output each write(2) to
@@ -34,10 +35,8 @@ expected_writes() {
 }
 expected_writes
 
-# LeakSanitizer cannot work under ptrace; the program's output test looks for leaks.
 traced() {
-    ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 \
-        strace -qq -e trace=write -e signal=none -o "$scratch/trace" "$program" 2>"$scratch/err" </dev/null
+    traced_writes "$scratch/writes" "$program" 2>"$scratch/err" </dev/null
 }
 for target in file pipe; do
     what="stdout to a $target"
@@ -52,7 +51,7 @@ for target in file pipe; do
         fail "$what: wrote to standard error:"
         cat "$scratch/err"
     fi
-    got=$(sed -nE 's/^write\(1, .*\) += ([0-9]+)$/\1/p' "$scratch/trace" | paste -sd' ')
+    got=$(paste -sd' ' "$scratch/writes")
     check_text "$what" "$expected" "${want[*]}" "$scratch/out" "$got"
 done
 

@@ -19,19 +19,20 @@ check_run() {
 }
 
 # Arguments, standard input and the environment make no difference; stdout is a file. The
-# sanitizers' options are kept, each whole, whatever paths in quotes they hold.
+# sanitizers' options are kept, each whole, whatever paths in quotes they hold, and so is a cross
+# build's emulator, which runs the program.
 sanitizer_options=()
 for variable in ASAN_OPTIONS LSAN_OPTIONS; do
     [ -z "${!variable:-}" ] || sanitizer_options+=("$variable=${!variable}")
 done
 status=0
 env -i PATH=/usr/bin:/bin HOME=/nonexistent LANG=de_DE.UTF-8 COLUMNS=3 OBJECTDEMOS=1 "${sanitizer_options[@]}" \
-    "$program" --help -x 42 "two words" <"$expected" >"$scratch/out" 2>"$scratch/err" || status=$?
+    "${emulator[@]}" "$program" --help -x 42 "two words" <"$expected" >"$scratch/out" 2>"$scratch/err" || status=$?
 check_run "stdout to a file, with arguments" "$status"
 
 # Standard output on a pipe; under pipefail the status is the program's unless cat fails.
 status=0
-"$program" 2>"$scratch/err" </dev/null | cat >"$scratch/out" || status=$?
+run_built "$program" 2>"$scratch/err" </dev/null | cat >"$scratch/out" || status=$?
 check_run "stdout to a pipe" "$status"
 
 finish_checks "output, status and standard error as expected from $program"

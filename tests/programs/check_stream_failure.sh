@@ -9,7 +9,7 @@ program=$1 name=$2 expected=$3
 source "$(dirname "${BASH_SOURCE[0]}")/../checks.sh"
 
 status=0
-"$program" >"$scratch/out" 2>"$scratch/err" || status=$?
+run_built "$program" >"$scratch/out" 2>"$scratch/err" || status=$?
 [ "$status" -eq 1 ] || fail "exit status $status, expected 1"
 err=$(cat "$scratch/err")
 want="$name: write error: the output stream failed"
