@@ -144,13 +144,13 @@ shell_words() {
 
 # The emulator that a cross build runs its programs through, as words, or none in a build for this
 # machine: the words of the file that the tests' registration names, one a line.
-emulator=()
-[ -z "${OBJECTDEMOS_EMULATOR_FILE:-}" ] || mapfile -t emulator <"$OBJECTDEMOS_EMULATOR_FILE"
+emulator_words=()
+[ -z "${OBJECTDEMOS_EMULATOR_FILE:-}" ] || mapfile -t emulator_words <"$OBJECTDEMOS_EMULATOR_FILE"
 
 # Runs a program of the build, with the arguments given, through the build's emulator where it has
 # one, as CTest runs a test's program. Usage: run_built PROGRAM [ARG...]
 run_built() {
-    "${emulator[@]}" "$@"
+    "${emulator_words[@]}" "$@"
 }
 
 # Runs a program of the build as run_built does, its standard streams as the caller gives them,
@@ -161,16 +161,16 @@ run_built() {
 traced_writes() {
     local trace=$1 status=0
     shift
-    if [ "${#emulator[@]}" -eq 0 ]; then
+    if [ "${#emulator_words[@]}" -eq 0 ]; then
         ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 \
             strace -qq -e trace=write -e signal=none -o "$trace.log" "$@" || status=$?
         sed -nE 's/^write\(1, .*\) += ([0-9]+)$/\1/p' "$trace.log" >"$trace"
-    elif [[ $(basename "${emulator[0]}") == qemu-* ]]; then
+    elif [[ $(basename "${emulator_words[0]}") == qemu-* ]]; then
         # "PID write(1,0x4000a0,20) = 20", one line a call, in the file given to -D.
-        "${emulator[0]}" -strace -D "$trace.log" "${emulator[@]:1}" "$@" || status=$?
+        "${emulator_words[0]}" -strace -D "$trace.log" "${emulator_words[@]:1}" "$@" || status=$?
         sed -nE 's/^[0-9]+ write\(1,[^,]*,[0-9]+\) = ([0-9]+)$/\1/p' "$trace.log" >"$trace"
     else
-        echo "FAIL: the emulator ${emulator[0]} is no qemu-user, whose trace counts the write(2) calls" >&2
+        echo "FAIL: the emulator ${emulator_words[0]} is no qemu-user, whose trace counts the write(2) calls" >&2
         return 2
     fi
     return "$status"
@@ -191,7 +191,7 @@ ptrace_refusal() {
 # Usage: require_ptrace WHAT_NEEDS_IT
 require_ptrace() {
     local why
-    [ "${#emulator[@]}" -eq 0 ] || return 0
+    [ "${#emulator_words[@]}" -eq 0 ] || return 0
     why=$(ptrace_refusal)
     if [ -n "$why" ]; then
         echo "SKIP: $1 needs ptrace, which is not allowed here; strace says: $why"

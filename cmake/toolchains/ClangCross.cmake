@@ -11,8 +11,8 @@ string(REGEX REPLACE "-.*$" "" _objectdemos_machine "${OBJECTDEMOS_TARGET}")
 # lists them, named in one error where any is missing, before the compiler is tried.
 file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/../../tools/requirements.txt _objectdemos_requirements REGEX "^[^#]")
 set(_objectdemos_missing)
-foreach(_objectdemos_needed IN ITEMS ${OBJECTDEMOS_TARGET_ROOT}/include/c++/12/iostream
-                                     ${OBJECTDEMOS_TARGET}-ld qemu-${_objectdemos_machine})
+foreach(_objectdemos_needed IN ITEMS ${OBJECTDEMOS_TARGET_ROOT}/include/c++/12/iostream ${OBJECTDEMOS_TARGET}-ld
+                                     qemu-${_objectdemos_machine})
     set(_objectdemos_package "")
     foreach(_objectdemos_line IN LISTS _objectdemos_requirements)
         string(FIND "${_objectdemos_line}" ":" _objectdemos_colon REVERSE)

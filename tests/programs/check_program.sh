@@ -27,7 +27,7 @@ for variable in ASAN_OPTIONS LSAN_OPTIONS; do
 done
 status=0
 env -i PATH=/usr/bin:/bin HOME=/nonexistent LANG=de_DE.UTF-8 COLUMNS=3 OBJECTDEMOS=1 "${sanitizer_options[@]}" \
-    "${emulator[@]}" "$program" --help -x 42 "two words" <"$expected" >"$scratch/out" 2>"$scratch/err" || status=$?
+    "${emulator_words[@]}" "$program" --help -x 42 "two words" <"$expected" >"$scratch/out" 2>"$scratch/err" || status=$?
 check_run "stdout to a file, with arguments" "$status"
 
 # Standard output on a pipe; under pipefail the status is the program's unless cat fails.

@@ -29,7 +29,7 @@ expect "stdout closed" "$status" 1 "$name: write error: Bad file descriptor"
 if [ -n "$limit" ]; then
     status=0
     prlimit --fsize="$limit" -- bash -c 'trap "" XFSZ; out=$1; shift; exec "$@" >"$out"' bash "$scratch/out" \
-        "${emulator[@]}" "$program" 2>"$scratch/err" || status=$?
+        "${emulator_words[@]}" "$program" 2>"$scratch/err" || status=$?
     expect "stdout on a file limited to $limit bytes" "$status" 1 "$name: write error: File too large"
     cmp -s -n "$limit" "$expected" "$scratch/out" || fail "the first $limit bytes differ from $expected"
     [ "$(stat -c %s "$scratch/out")" -eq "$limit" ] || fail "the file does not hold the first $limit bytes"
@@ -39,7 +39,7 @@ fi
 mkfifo "$scratch/fifo"
 exec 3<>"$scratch/fifo" 4>"$scratch/fifo" 3<&-
 status=0
-env --default-signal=PIPE "${emulator[@]}" "$program" >&4 2>"$scratch/err" || status=$?
+env --default-signal=PIPE "${emulator_words[@]}" "$program" >&4 2>"$scratch/err" || status=$?
 exec 4>&-
 expect "stdout on a pipe without a reader" "$status" 141 ""
 

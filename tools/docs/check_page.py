@@ -3,19 +3,21 @@
 double-backtick span counts as any renderer counts it):
 
 - every console block: each "$ COMMAND" line runs, in order, in a scratch folder with the programs
-  on PATH and the exit status of the command before it as $?, and what it prints on standard output
+  on PATH, the source tree's folders in it as at the top of the tree (given --source), and the exit
+  status of the command before it as $?, and what it prints on standard output
   and standard error must be the lines under it (the blanks that strace pads before "= N", and
   traced writes to descriptors above 2, which belong to a sanitizer's run time, do not count);
   where ptrace or a pseudo-terminal is not allowed, a block that needs strace or script is left out,
-  and a page that passes every other check ends as skipped (77), saying why;
+  and so is one that builds for aarch64 or riscv64 where that target's cross library or binutils
+  are missing; a page that passes every other check then ends as skipped (77), saying why;
 - every link to a file reaches one, and a link to an anchor reaches a heading, an <a id> or a line
   of a titled listing on that page; a page that names another page of the guide ("platform.md")
   without linking it fails;
-- every clause label ([x.y], [special], [ios::Init]) exists in the C++17 or the C++23 draft
-  (tools/docs/clauses/);
+- every clause label ([x.y], [special], [ios::Init]) of the prose, the code spans and the console
+  blocks' commands exists in the C++17 or the C++23 draft (tools/docs/clauses/);
 - a rendered page carries no marker (an HTML comment) and no template syntax.
 
-    check_page.py --docs DIR --scratch DIR [--program PATH]... PAGE...
+    check_page.py --docs DIR --scratch DIR [--source DIR] [--program PATH]... PAGE...
 
 """
 
@@ -109,7 +111,7 @@ def normalised(text):
 class Checker:
     """Checks pages, counting what it checked, what failed and what it left out."""
 
-    def __init__(self, docs, scratch, programs):
+    def __init__(self, docs, scratch, programs, source=None):
         scratch = os.path.abspath(scratch)
         self.docs, self.scratch = docs, scratch
         self.failures, self.checked, self.left_out = [], 0, []
@@ -124,6 +126,13 @@ class Checker:
             link = os.path.join(self.bin, os.path.basename(program))
             if not os.path.lexists(link):
                 os.symlink(os.path.abspath(program), link)
+        # The commands that compile the programs' headers run as at the top of the source tree: its
+        # folders, but the build trees and the hidden ones, are linked where they run.
+        if source:
+            for name in sorted(os.listdir(source)):
+                path = os.path.join(os.path.abspath(source), name)
+                if os.path.isdir(path) and not name.startswith(".") and name != "build":
+                    os.symlink(path, os.path.join(self.run_dir, name))
         self.env = dict(os.environ, TMPDIR=os.path.join(scratch, "tmp"))
         self.env["PATH"] = self.bin + os.pathsep + os.environ.get("PATH", "")
         # LeakSanitizer cannot work under ptrace, which strace and the traced commands use.
@@ -140,6 +149,12 @@ class Checker:
                 ["script", "-qec", "true", "/dev/null"], "script cannot open a pseudo-terminal here"
             ),
         }
+        # A command that builds for a cross target, or reads what it built, needs that target's tools.
+        for target in facts.ELSEWHERE_TARGETS:
+            missing = facts.cross_tools_missing(target)
+            if missing:
+                why = f"the tools for {target} are missing here: {', '.join(missing)}"
+                self.reasons[target] = self.reasons[f"{target}-objdump"] = why
 
     def refusal(self, command, why):
         """Returns why the command cannot work here, or None where it does."""
@@ -177,8 +192,11 @@ class Checker:
                 self.markers(page, line, token.content)
             if token.type == "inline":
                 self.inline(page, line, token.children, defined)
-            if token.type in ("fence", "code_block"):
-                self.clauses_in(page, line, token.content if token.info.split(" ")[0] == "console" else "")
+            if token.type in ("fence", "code_block") and token.info.split(" ")[0] == "console":
+                # A command may name a clause; what it prints is checked by running it, and its
+                # brackets are the program's (an operand "[x0]"), not the page's citations.
+                commands = "\n".join(command for command, _ in console_commands(token.content))
+                self.clauses_in(page, line, commands)
 
     def markers(self, page, line, html):
         """Fails a marker on a rendered page."""
@@ -274,6 +292,7 @@ def main():
         "--scratch", required=True, help="the folder in which each run makes a scratch folder of its own"
     )
     parser.add_argument("--program", action="append", default=[], help="a program the pages run, put on PATH")
+    parser.add_argument("--source", help="the source tree, whose folders the commands find where they run")
     parser.add_argument("pages", nargs="+")
     args = parser.parse_args()
     for tool in ("bash",):
@@ -284,7 +303,7 @@ def main():
     os.makedirs(args.scratch, exist_ok=True)
     scratch = tempfile.mkdtemp(prefix="check.", dir=args.scratch)
     try:
-        checker = Checker(args.docs, scratch, args.program)
+        checker = Checker(args.docs, scratch, args.program, args.source)
         for page in args.pages:
             checker.check(page)
     finally:

@@ -25,6 +25,7 @@ import fcntl
 import os
 import re
 import shlex
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -522,6 +523,229 @@ def measure_platform(gxx):
     ]
 
 
+# --- the same classes elsewhere ------------------------------------------------------------------
+
+# The targets that the classes are measured for: the processors with the Itanium C++ ABI, each with
+# the Debian packages of its C++ library and binutils (named by tools/requirements.txt through a
+# file of each), and clang's model of the Microsoft C++ ABI, for which no library is installed.
+ELSEWHERE_TARGETS = ("x86_64-linux-gnu", "aarch64-linux-gnu", "riscv64-linux-gnu", "x86_64-pc-windows-msvc")
+MSVC_TARGET = "x86_64-pc-windows-msvc"
+ELSEWHERE_CLASSES = (
+    "Shape",
+    "Circle",
+    "Triangle",
+    "Rect",
+    "Ring",
+    "Owner",
+    "Printer",
+    "ManyObj",
+    "Complex",
+    "Singleton",
+)
+ELSEWHERE_TABLES = ("Shape", "Circle", "Ring", "Owner", "Printer")
+PROBES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "probes")
+REQUIREMENTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "requirements.txt")
+
+RECORD_START_RE = re.compile(r"^\s*0 \| (?:class|struct) (\w+)$")
+RECORD_MEMBER_RE = re.compile(r"^\s*(\d+) \| ( *)(.*)$")
+RECORD_SIZES_RE = re.compile(r"^\s*\| \[sizeof=(\d+),(?: dsize=(\d+),)? align=(\d+),?$")
+RECORD_NVSIZE_RE = re.compile(r"^\s*\|\s+nvsize=(\d+), nvalign=(\d+)\]$")
+TABLE_START_RE = re.compile(r"^(?:Vtable|VFTable) for '(\w+)'((?: in '\w+')*) \((\d+) entries\)\.$")
+TABLE_ENTRY_RE = re.compile(r"^\s*(\d+) \| (.*)$")
+TABLE_POINT_RE = re.compile(r"^\s*-- \((\w+), 0\) vtable address --$")
+
+
+def package_of(required):
+    """Returns the Debian package that tools/requirements.txt names for a file or command."""
+    with open(REQUIREMENTS, encoding="utf-8") as listed:
+        for line in listed:
+            if not line.startswith("#") and line.rpartition(":")[0] == required:
+                return line.rpartition(":")[2].strip()
+    raise MeasureError(f"tools/requirements.txt names no Debian package for {required}")
+
+
+def cross_tools_missing(target):
+    """Returns what a cross target lacks here, each with its Debian package: its C++ library's
+    headers and its binutils' objdump; nothing for this machine's own target or the Microsoft ABI's."""
+    if target in ("x86_64-linux-gnu", MSVC_TARGET):
+        return []
+    needed = [f"/usr/{target}/include/c++/12/iostream", f"{target}-objdump"]
+    found = [os.path.exists(need) if need.startswith("/") else shutil.which(need) for need in needed]
+    return [f"{need} (Debian package {package_of(need)})" for need, there in zip(needed, found) if not there]
+
+
+def clang_records(dump):
+    """Returns {class: {"size", "dsize", "align", "nvsize", "members": [(offset, text)], "lines"}}
+    from clang's record layout dump: each record's sizes, its own members (bases, vptr and fields),
+    not theirs, and the lines of its dump as clang prints them."""
+    records, current = {}, None
+    for line in dump.splitlines():
+        match = RECORD_START_RE.match(line)
+        if match:
+            # A class is dumped once for each file that lays it out; the first dump is kept.
+            current = None if match.group(1) in records else records.setdefault(match.group(1), {"members": []})
+            if current is not None:
+                current["lines"] = []
+        if current is None:
+            continue
+        current["lines"].append(line)
+        if match:
+            continue
+        match = RECORD_SIZES_RE.match(line)
+        if match:
+            current.update(size=int(match.group(1)), dsize=match.group(2), align=int(match.group(3)))
+            continue
+        match = RECORD_NVSIZE_RE.match(line)
+        if match:
+            current["nvsize"] = int(match.group(1))
+            current = None
+            continue
+        match = RECORD_MEMBER_RE.match(line)
+        if match and len(match.group(2)) == 2:
+            current["members"].append((int(match.group(1)), match.group(3).strip()))
+    return records
+
+
+def clang_tables(dump):
+    """Returns {class: (entries, address point or None, [text])} from clang's vtable dump, Itanium's
+    "Vtable for" or the Microsoft ABI's "VFTable for 'Base' in 'Class'", under the most derived class."""
+    tables, current = {}, None
+    for line in dump.splitlines():
+        match = TABLE_START_RE.match(line)
+        if match:
+            owners = re.findall(r"'(\w+)'", match.group(2)) or [match.group(1)]
+            current = owners[-1]
+            tables[current] = [int(match.group(3)), None, []]
+            continue
+        if current is None:
+            continue
+        if not line.strip():
+            current = None
+            continue
+        match = TABLE_POINT_RE.match(line)
+        if match:
+            if match.group(1) == current:
+                tables[current][1] = len(tables[current][2])
+            continue
+        match = TABLE_ENTRY_RE.match(line)
+        if match:
+            tables[current][2].append(match.group(2).strip())
+    return tables
+
+
+def member_pointer(obj, symbol):
+    """Returns the two words, (ptr, adj), of a pointer to member function that the object file holds
+    as a constant, read with pyelftools; a word that a relocation fills is no constant, and fails."""
+    with open(obj, "rb") as stream:
+        elf = ELFFile(stream)
+        table = elf.get_section_by_name(".symtab")
+        found = table.get_symbol_by_name(symbol) if table is not None else None
+        if not found or not isinstance(found[0]["st_shndx"], int) or found[0]["st_size"] != 16:
+            raise MeasureError(f"{obj} defines no 16-byte constant {symbol}")
+        index, start = found[0]["st_shndx"], found[0]["st_value"]
+        for section in elf.iter_sections():
+            if section["sh_type"] in ("SHT_RELA", "SHT_REL") and section["sh_info"] == index:
+                for relocation in section.iter_relocations():
+                    if start <= relocation["r_offset"] < start + 16:
+                        raise MeasureError(f"{obj}: a relocation fills {symbol}, which is no constant")
+        data = elf.get_section(index).data()[start : start + 16]
+    return int.from_bytes(data[:8], "little"), int.from_bytes(data[8:], "little")
+
+
+def function_code(obj, objdump, name):
+    """Returns the instructions of one function of an object file, as objdump -d --no-show-raw-insn
+    shows them, each as its mnemonic and operands with the blanks between them made one; only those
+    within the function's symbol, not the padding that aligns the next one."""
+    with open(obj, "rb") as stream:
+        table = ELFFile(stream).get_section_by_name(".symtab")
+        found = table.get_symbol_by_name(name) if table is not None else None
+        if not found or found[0]["st_info"]["type"] != "STT_FUNC":
+            raise MeasureError(f"{obj} defines no function {name}")
+        start, end = found[0]["st_value"], found[0]["st_value"] + found[0]["st_size"]
+    disassembly = run_text([objdump, "-d", "--no-show-raw-insn", obj], f"{objdump} -d {obj}")
+    code, inside = [], False
+    for line in disassembly.splitlines():
+        if re.match(rf"^[0-9a-f]+ <{re.escape(name)}>:$", line):
+            inside = True
+            continue
+        if inside:
+            match = re.match(r"^\s+([0-9a-f]+):\t(.*)$", line)
+            if not match:
+                break
+            if start <= int(match.group(1), 16) < end:
+                code.append(" ".join(match.group(2).split()))
+    if not code:
+        raise MeasureError(f"{objdump} shows no machine code of {name} in {obj}")
+    return code
+
+
+def measure_elsewhere(clangxx, source_root):
+    """Compiles the probe of the classes with clang++ for each target and returns the facts of the
+    page on the same classes elsewhere, or None where a cross target's tools are missing here (the
+    reason goes into NOT_MEASURED): for each target, its records' sizes and members and its tables'
+    entries, as clang's dumps give them; its char's signedness from clang's predefined macros; and
+    for the Linux targets the two words of a pointer to a virtual member function and the machine
+    code of a virtual call."""
+    missing = [need for target in ELSEWHERE_TARGETS for need in cross_tools_missing(target)]
+    if missing:
+        NOT_MEASURED["elsewhere"] = "the cross targets' tools are missing here: " + ", ".join(missing)
+        return None
+    probe = os.path.join(PROBES, "elsewhere_probe.cpp")
+    dumps = ["-Xclang", "-fdump-record-layouts", "-Xclang", "-fdump-vtable-layouts"]
+    lines = [f"build clang++ {compiler_release(clangxx)}"]
+    with tempfile.TemporaryDirectory() as scratch:
+        for target in ELSEWHERE_TARGETS:
+            command = [clangxx, f"--target={target}", "-std=c++17", "-O2", "-I", source_root, *dumps]
+            obj = os.path.join(scratch, target + ".o")
+            if target == MSVC_TARGET:
+                # No library for this target here: the probe's stand-ins for the two headers that the
+                # classes include, and code generation, which lays the tables out, without an object.
+                command += ["-nostdinc++", "-isystem", os.path.join(PROBES, "msvc"), "-S", "-emit-llvm"]
+                command += ["-o", os.devnull, probe]
+            else:
+                command += ["-c", probe, "-o", obj]
+            dump = run_text(command, f"clang++ --target={target} {os.path.basename(probe)}")
+            macros = run_text([clangxx, f"--target={target}", "-dM", "-E", "-x", "c++", os.devnull], "clang++ -dM -E")
+            records, tables = clang_records(dump), clang_tables(dump)
+            for name in ELSEWHERE_CLASSES:
+                if name not in records:
+                    if target == MSVC_TARGET and name == "Singleton":
+                        continue
+                    raise MeasureError(f"clang++ --target={target} dumps no record layout of {name}")
+                record = records[name]
+                dsize = f" data-size {record['dsize']}" if record["dsize"] else ""
+                lines.append(
+                    f"record {target} {name} size {record['size']} align {record['align']}{dsize} "
+                    f"nonvirtual-size {record['nvsize']}"
+                )
+                lines += [f"member {target} {name} {offset} {text}" for offset, text in record["members"]]
+                if name == "Ring":
+                    # The page shows the dump of the class whose layout the two ABIs tell apart.
+                    lines += [f"dump {target} {name} {text}" for text in record["lines"]]
+            for name in ELSEWHERE_TABLES:
+                if name not in tables:
+                    raise MeasureError(f"clang++ --target={target} dumps no vtable of {name}")
+                entries, point, texts = tables[name]
+                if len(texts) != entries:
+                    raise MeasureError(f"clang++ --target={target}: the vtable of {name} lists {len(texts)} entries")
+                lines.append(f"table {target} {name} entries {entries}")
+                if point is not None:
+                    lines.append(f"address-point {target} {name} {point}")
+                lines += [f"entry {target} {name} {index} {text}" for index, text in enumerate(texts)]
+            unsigned = re.search(r"^#define __CHAR_UNSIGNED__ .*$", macros, re.M)
+            lines.append(f"char {target} {'unsigned' if unsigned else 'signed'}")
+            if unsigned:
+                lines.append(f"char-macro {target} {unsigned.group(0)}")
+            if target == MSVC_TARGET:
+                continue
+            ptr, adj = member_pointer(obj, "resizePointer")
+            lines.append(f"member-pointer {target} Shape::resize ptr {ptr} adj {adj}")
+            objdump = OBJDUMP if target == "x86_64-linux-gnu" else f"{target}-objdump"
+            code = function_code(obj, objdump, "_Z9drawShapeP5Shape")
+            lines += [f"call {target} {number} {insn}" for number, insn in enumerate(code, start=1)]
+    return lines
+
+
 # --- runs ---------------------------------------------------------------------------------------
 
 WRITE_RE = re.compile(r"^write\(1, .*, (\d+)\) += (\d+)$")
@@ -921,7 +1145,7 @@ def counter_names(driver, report):
 
 # The fact files that hold for one compiler, or need the programs' debug information: measured and
 # compared as the part "compiler", every other fact file as the part "everywhere".
-COMPILER_BOUND = ("platform", "shapes-vtables", "shapes-vptr", "singleton-exit", "counter-exit")
+COMPILER_BOUND = ("platform", "shapes-vtables", "shapes-vptr", "singleton-exit", "counter-exit", "elsewhere")
 
 
 def in_part(name, part):
@@ -1153,6 +1377,11 @@ def main():
                 "platform",
                 compilers + [f"clang++ library {library_release(args.clangxx)}"] + measure_platform(args.gxx),
             )
+        if in_part("elsewhere", args.part):
+            root = os.path.dirname(os.path.abspath(args.shapes_source))
+            elsewhere = measure_elsewhere(args.clangxx, root)
+            if elsewhere is not None:
+                write_facts(args.out, "elsewhere", elsewhere)
         for name, lines in measure_runs(args, args.part).items():
             write_facts(args.out, name, lines)
         with open(os.path.join(args.out, "not-measured.tsv"), "w", encoding="utf-8") as reasons:
