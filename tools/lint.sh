@@ -3,7 +3,8 @@
 # ignore, so that work not yet added is checked too.
 # - clang-format: no C++ file needs a change;
 # - clang-tidy: every C++ source, with the compile commands of the clang++ build given, and the
-#   headers of every folder of the project (no build folder, which git ignores);
+#   headers of every folder of the project (no build folder: git ignores build/, and a folder
+#   that holds a CMakeCache.txt is left alone, whatever its name);
 # - cppcheck: every source of that build;
 # - include walls: the product folders include only what they may use (tools/include_walls.sh);
 # - shellcheck: every shell script, those named *.sh and those whose first line runs a shell;
@@ -63,9 +64,27 @@ if [ "$("$git" rev-parse --show-toplevel 2>/dev/null)" != "$(pwd -P)" ]; then
     echo "FAIL: $root is not the top of a git work tree, whose files the static checks read"
     exit 1
 fi
+# A build tree made inside the source folder under a name that .gitignore does not give (any
+# folder that holds a CMakeCache.txt) is no part of the project: none of its files is checked.
 files=()
+declare -A build_tree
+# Succeeds when the folder of the file given, or one above it, holds a CMakeCache.txt.
+in_build_tree() {
+    local folder=$1
+    while [[ $folder == */* ]]; do
+        folder=${folder%/*}
+        if [ -z "${build_tree[$folder]:-}" ]; then
+            build_tree[$folder]=no
+            [ ! -f "$folder/CMakeCache.txt" ] || build_tree[$folder]=yes
+        fi
+        [ "${build_tree[$folder]}" = no ] || return 0
+    done
+    return 1
+}
 while IFS= read -r -d '' file; do
-    [ -f "$file" ] && files+=("$file")
+    if [ -f "$file" ] && ! in_build_tree "$file"; then
+        files+=("$file")
+    fi
 done < <("$git" ls-files -z --cached --others --exclude-standard | LC_ALL=C sort -zu)
 sources=() units=() scripts=() pythons=() cmakes=() folders=()
 for file in "${files[@]}"; do

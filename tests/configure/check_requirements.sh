@@ -3,7 +3,8 @@
 # names must bring its file, owning it or depending, through up to three packages of Depends or
 # Pre-Depends, on the package that owns it. A command is looked for in the system's own folders,
 # not on PATH, where a version manager's shim may stand first. A file that is not installed here
-# cannot be checked, and is named.
+# cannot be checked, and is named. A package is installed where dpkg holds the list of its files,
+# whatever its status word (DPKG_ADMINDIR names another database, as dpkg-query reads it).
 # Usage: check_requirements.sh REQUIREMENTS
 set -euo pipefail
 requirements=$1
@@ -49,22 +50,26 @@ while IFS= read -r line; do
 done < <(grep -v -e '^#' -e '^$' "$requirements")
 [ "${#paths[@]}" -gt 0 ] || fail "no file that $requirements names is installed here"
 
-# The packages that own each path, and the packages installed, each asked of dpkg once for all.
-declare -A owners_of installed
+# The packages that own each path, asked of dpkg once for all.
+declare -A owners_of
 while IFS= read -r line; do
     owners=${line%%: /*} path=${line#"$owners: "}
     owners_of[$path]=$(tr ', ' '\n\n' <<<"$owners" | sed -E '/^$/d; s/:[^:]+$//')
 done < <(dpkg-query -S "${paths[@]}" 2>/dev/null || true)
-while read -r package status; do
-    [[ $status != *" installed" ]] || installed[$package]=1
-done < <(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null || true)
+
+# Succeeds when dpkg holds the list of the files that the package given brought here: it is
+# installed, whatever its status word says while another apt run goes on (triggers-pending,
+# half-configured).
+has_files() {
+    dpkg-query -L "$1" >/dev/null 2>&1
+}
 
 for i in "${!paths[@]}"; do
     file=${files[i]} package=${packages[i]} path=${paths[i]}
     mapfile -t owners <<<"${owners_of[$path]:-}"
     if [ -z "${owners_of[$path]:-}" ]; then
         fail "$file ($path) belongs to no Debian package, so tools/requirements.txt cannot say which brings it"
-    elif [ -z "${installed[$package]:-}" ]; then
+    elif ! has_files "$package"; then
         fail "tools/requirements.txt says that $package brings $file; $package is not installed here, and $path is, from ${owners[*]}"
     elif ! brings "$package" 3 "${owners[@]}"; then
         fail "tools/requirements.txt says that $package brings $file, but $path comes from ${owners[*]}, which $package does not depend on"

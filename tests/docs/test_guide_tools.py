@@ -514,6 +514,24 @@ class SeededPageFaults(Guide):
                 os.environ["TMPDIR"] = saved[3]
         self.assertEqual(os.listdir(tmpdir), [])
 
+    def test_render_check_and_page_check_run_where_tmpdir_names_no_folder(self):
+        missing = os.path.join(self.root, "no-such-folder")
+        for name, command in [
+            ("render.py check", [PYTHON, os.path.join(TOOLS, "render.py"), "check", "--source", self.root]),
+            (
+                "check_page.py",
+                [PYTHON, os.path.join(TOOLS, "check_page.py"), "--docs", os.path.join(self.root, "docs")],
+            ),
+        ]:
+            with self.subTest(name):
+                page = [os.path.join(self.root, "docs", "other.md")] if name == "check_page.py" else []
+                status, out = run(
+                    [*command, "--scratch", os.path.join(self.root, "scratch"), *page],
+                    env=dict(os.environ, TMPDIR=missing),
+                )
+                self.assertEqual(status, 0, out)
+        self.assertFalse(os.path.exists(missing))
+
     def test_render_keeps_a_replaced_pages_mode_under_umask_077(self):
         page = os.path.join(self.root, "docs", "demo.md")
         os.chmod(page, 0o644)
@@ -930,7 +948,15 @@ class OtherTools(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    result = unittest.main(verbosity=2, exit=False).result
+    # The tools that the tests run keep their temporary files in the scratch folder, whatever TMPDIR
+    # says (it may name a folder that does not exist).
+    os.makedirs(SCRATCH, exist_ok=True)
+    temporary = tempfile.mkdtemp(prefix="tmp.", dir=SCRATCH)
+    os.environ["TMPDIR"], tempfile.tempdir = temporary, None
+    try:
+        result = unittest.main(verbosity=2, exit=False).result
+    finally:
+        shutil.rmtree(temporary, ignore_errors=True)
     if not result.wasSuccessful():
         sys.exit(1)
     if result.skipped:

@@ -10,9 +10,11 @@
 #   import, codespell a misspelling, and clang-tidy a source that the compilation database leaves
 #   out; pre-commit fails on the misformatted files, and its include walls hook, run for a commit of
 #   a file of any room, on the crossing.
-# - With only the formatting faults, and a header of a build folder (ignored by git) whose
-#   `return 0;` for a pointer is no project file's, `tools/lint.sh --fix` mends the formatting of
-#   C++, Python and CMake files and passes, and so does pre-commit.
+# - With only the formatting faults, a header of a build folder (ignored by git) whose `return 0;`
+#   for a pointer is no project file's, and a build tree under another name (a folder holding a
+#   CMakeCache.txt) with a fault of each kind, `tools/lint.sh --fix` mends the formatting of C++,
+#   Python and CMake files, leaves the build tree's files as they were, and passes; so does
+#   pre-commit.
 # Usage: check_lint.sh SOURCE_DIR
 set -euo pipefail
 source_dir=$1
@@ -90,7 +92,7 @@ write_database() {
             # Each path in quotes, as CMake writes them, so that a path with a blank stays one word.
             printf '{\n  "directory": "%s",\n  "command": "clang++ -std=c++17 -I\\"%s\\" -I\\"%s\\" -o x.o -c \\"%s\\"",\n  "file": "%s"\n}' \
                 "$tree/build" "$tree" "$tree/build/gen" "$tree/$unit" "$tree/$unit"
-        done < <(cd "$tree" && find . -path ./build -prune -o -name '*.cpp' -print | sed 's|^\./||' | LC_ALL=C sort)
+        done < <(cd "$tree" && find . \( -path ./build -o -path './my build' \) -prune -o -name '*.cpp' -print | sed 's|^\./||' | LC_ALL=C sort)
         echo "]"
     } >"$tree/build/compile_commands.json"
 }
@@ -211,10 +213,19 @@ for room in shapes counting singleton complex common; do
     fi
 done
 
-# Only the formatting faults, and a build folder's header that no check may read.
+# Only the formatting faults, a build folder's header that no check may read, and a build tree
+# made under another name than build/, which git does not ignore: a folder that holds a
+# CMakeCache.txt, with files of every kind that the checks would find fault with or rewrite.
 "$git" -C "$tree" checkout -q -- .
 "$git" -C "$tree" clean -fdq
 misformat
+build_tree_files=("my build/CMakeCache.txt" "my build/gen/odd.cpp" "my build/gen/odd.py" "my build/gen/odd.sh")
+printf '# This is the CMakeCache file.\n' >"$scratch/cache"
+write "my build/CMakeCache.txt" <"$scratch/cache"
+printf 'int  odd( ) {return 0;}\n' | write "my build/gen/odd.cpp"
+printf 'import os\nprint( "odd" )\n' | write "my build/gen/odd.py"
+printf '#!/bin/sh\nunused=1\necho T%s\n' eh | write "my build/gen/odd.sh"
+(cd "$tree" && sha256sum "${build_tree_files[@]}") >"$scratch/build-tree.sums"
 write build/gen/shapes/generated.h <<'EOF'
 #pragma once
 
@@ -239,8 +250,12 @@ if [ "$status" -ne 0 ] || ! grep -qx 'static checks passed' "$scratch/lint"; the
         fail "tools/lint.sh --fix does not mend the formatting of a tracked file and a new one (above)"
     ! grep -q '/build/gen/shapes/generated\.h:' "$scratch/lint" ||
         fail "the lint checks a header of a build folder, which git ignores (above)"
+    ! grep -q 'my build/' "$scratch/lint" ||
+        fail "the lint checks the files of a build tree that holds a CMakeCache.txt (above)"
     fail "the lint fails on a tree whose only faults are mended by --fix (above)"
 fi
+(cd "$tree" && sha256sum --quiet -c "$scratch/build-tree.sums") >"$scratch/sums" 2>&1 ||
+    fail "tools/lint.sh --fix rewrote the files of a build tree that holds a CMakeCache.txt: $(cat "$scratch/sums")"
 run_pre_commit
 if [ "$status" -ne 0 ]; then
     cat "$scratch/pre-commit.out"

@@ -476,28 +476,49 @@ def main():
     parser.add_argument("--out", help="render: the folder for the pages")
     parser.add_argument("--scratch", help="check: a scratch folder for the rendered pages")
     args = parser.parse_args()
+    if args.mode == "check":
+        os.makedirs(args.scratch, exist_ok=True)
+        scratch = tempfile.mkdtemp(prefix="render.", dir=args.scratch)
+        try:
+            return check(args.source, scratch)
+        finally:
+            shutil.rmtree(scratch, ignore_errors=True)
     try:
         pages = render_all(args.source)
     except RenderError as error:
         print(f"render.py: the guide cannot be rendered:\n{error}", file=sys.stderr)
         return 1
-    if args.mode == "render":
-        os.makedirs(args.out, exist_ok=True)
-        for name, text in pages.items():
-            path = os.path.join(args.out, name + ".md")
-            if os.path.exists(path):
-                with open(path, encoding="utf-8") as old:
-                    if old.read() == text:
-                        continue
-            files.replace_file(path, text)
-            print(f"rendered {path}")
-        return 0
-    os.makedirs(args.scratch, exist_ok=True)
-    scratch = tempfile.mkdtemp(prefix="render.", dir=args.scratch)
+    os.makedirs(args.out, exist_ok=True)
+    for name, text in pages.items():
+        path = os.path.join(args.out, name + ".md")
+        if os.path.exists(path):
+            with open(path, encoding="utf-8") as old:
+                if old.read() == text:
+                    continue
+        files.replace_file(path, text)
+        print(f"rendered {path}")
+    return 0
+
+
+def check(root, scratch):
+    """Renders the pages into the scratch folder and compares them with the committed ones; the
+    tools that the render runs (ctags) keep their temporary files there too, whatever TMPDIR says
+    (it may name a folder that does not exist). Returns the exit status."""
+    temporary = os.path.join(scratch, "tmp")
+    os.mkdir(temporary)
+    saved = os.environ.get("TMPDIR")
+    os.environ["TMPDIR"] = temporary
     try:
-        return compare_pages(args.source, pages, scratch)
+        pages = render_all(root)
+    except RenderError as error:
+        print(f"render.py: the guide cannot be rendered:\n{error}", file=sys.stderr)
+        return 1
     finally:
-        shutil.rmtree(scratch, ignore_errors=True)
+        if saved is None:
+            del os.environ["TMPDIR"]
+        else:
+            os.environ["TMPDIR"] = saved
+    return compare_pages(root, pages, scratch)
 
 
 def compare_pages(root, pages, scratch):
