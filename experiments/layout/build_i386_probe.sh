@@ -13,8 +13,11 @@ fi
 if ! log=$(LC_ALL=C "$compiler" -m32 -std=c++17 -I"$include" "$source" -o "$output" 2>&1); then
     rm -f "$output"
     first_error=$(grep -m1 -E 'error|cannot find' <<<"$log" || head -n1 <<<"$log")
-    echo "$compiler cannot build for i386 with -m32 (on Debian, g++-multilib brings what it needs): $first_error" \
-        >"$output.unavailable"
+    # The 32-bit libraries are those of a GCC: g++'s own, or the installation that clang++ selects.
+    gcc=$(LC_ALL=C "$compiler" -v 2>&1 | sed -n 's|^Selected GCC installation: .*/||p')
+    [ -n "$gcc" ] || gcc=$("$compiler" -dumpversion 2>/dev/null | cut -d. -f1)
+    echo "$compiler cannot build for i386 with -m32 (on Debian, lib32stdc++-${gcc:-VERSION}-dev and libc6-dev-i386" \
+        "bring what it needs): $first_error" >"$output.unavailable"
     exit 0
 fi
 # A program that links but cannot run here says so too.

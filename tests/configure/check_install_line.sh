@@ -1,48 +1,132 @@
 #!/usr/bin/env bash
-# Runs the lines that install the tools, as README.md and HACKING.md show them (the same lines in
-# both), with stand-ins for apt-get and sudo that record what they are asked: in a root shell
-# without sudo, apt-get must be run itself; in a user's shell with sudo, through sudo. Either way
-# it must update its lists, then install exactly the packages of tools/requirements.txt.
+# Runs README's command that installs what the tests need and then runs them, in a scratch copy of
+# tools/install-requirements.sh with a small list of its own, on a PATH that holds only wrappers of
+# the system's tools and stand-ins for apt-get, sudo, id, locale, locale-gen, tee and cmake, which
+# record what they are asked. The getting-started section must have exactly two commands of one
+# line each, the second that one. Each case of the table gives the shell (root, a user with sudo, a
+# user with neither), what is missing, what apt-get's plan would remove and what its install brings,
+# and the commands that must be asked, in order, and the status and a line of the output.
 # Usage: check_install_line.sh SOURCE_DIR
 set -euo pipefail
 source_dir=$1
 # shellcheck source=../checks.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../checks.sh"
 
-# Prints the lines of FILE's sh blocks that run apt-get.
-install_lines() {
-    awk '/^```sh$/ { block = 1; next } /^```$/ { block = 0; next } block && /apt-get/ { print }' "$1"
-}
-readme=$(install_lines "$source_dir/README.md")
-hacking=$(install_lines "$source_dir/HACKING.md")
-[ -n "$readme" ] || fail "README.md shows no lines that install the tools"
-[ "$readme" = "$hacking" ] ||
-    fail "$(printf 'HACKING.md shows other install lines than README.md:\n%s\n---\n%s' "$readme" "$hacking")"
+# The commands of the sh blocks of README's getting-started section, one block a line, its lines
+# joined by " | ".
+blocks=$(awk '/^## / { section = ($0 == "## Getting started on Debian") } section && /^```sh$/ { block = 1; text = ""; next }
+    section && block && /^```$/ { block = 0; print text; next }
+    section && block { text = text (text == "" ? "" : " | ") $0 }' "$source_dir/README.md")
+mapfile -t commands <<<"$blocks"
+if [ "${#commands[@]}" -ne 2 ] || [[ "${commands[0]}${commands[1]}" == *" | "* ]]; then
+    fail "$(printf "README's getting-started section should have exactly two commands of one line each, and has:\n%s" "$blocks")"
+fi
+line=${commands[1]:-}
+[[ $line == *tools/install-requirements.sh* ]] ||
+    fail "README's second command does not run tools/install-requirements.sh: $line"
 
-want_packages=$(grep -v -e '^#' -e '^$' "$source_dir/tools/requirements.txt" | cut -d: -f2 | sort -u | paste -sd' ')
-# Each entry: the shell, and the commands that the stand-ins must be asked, in order.
-shells=(
-    "root:apt-get update|apt-get install -y $want_packages"
-    "user:sudo apt-get update|apt-get update|sudo apt-get install -y $want_packages|apt-get install -y $want_packages"
-)
-for entry in "${shells[@]}"; do
-    shell=${entry%%:*} want=${entry#*:}
-    bin=$scratch/$shell-bin
-    mkdir "$bin"
-    for tool in grep cut sort; do
-        ln -s "$(command -v "$tool")" "$bin/$tool"
-    done
-    printf '#!/bin/sh\necho "apt-get $*" >>"%s/asked"\n' "$scratch/$shell" >"$bin/apt-get"
-    if [ "$shell" = user ]; then
-        printf '#!/bin/sh\necho "sudo $*" >>"%s/asked"\nexec "$@"\n' "$scratch/$shell" >"$bin/sudo"
+sys=$scratch/sys
+mkdir -p "$sys"
+# The list of the scratch tree: a tool on PATH, and two packages that bring three files.
+requirements="present-tool:pkg-present
+$sys/a-one:pkg-a
+$sys/b:pkg-b
+$sys/a-two:pkg-a"
+# The commands that the stand-ins record of a run that installs pkg-a and pkg-b, as root or through
+# sudo: asked_install [sudo]
+asked_install() {
+    if [ -n "${1:-}" ]; then
+        echo "sudo apt-get -o DPkg::Lock::Timeout=600 update"
+        echo "apt-get -s install -y --no-install-recommends pkg-a pkg-b"
+        echo "sudo env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y --no-install-recommends --no-remove pkg-a pkg-b"
+    else
+        echo "apt-get -o DPkg::Lock::Timeout=600 update"
+        echo "apt-get -s install -y --no-install-recommends pkg-a pkg-b"
+        echo "apt-get -o DPkg::Lock::Timeout=600 install -y --no-install-recommends --no-remove pkg-a pkg-b"
     fi
-    chmod +x "$bin"/*
-    mkdir "$scratch/$shell"
-    status=0
-    (cd "$source_dir" && PATH=$bin /bin/sh -ec "$readme") >"$scratch/log" 2>&1 || status=$?
-    [ "$status" -eq 0 ] || fail "$(printf 'in a %s shell, the install lines failed with status %s:\n%s' "$shell" "$status" "$(cat "$scratch/log")")"
-    asked=$(paste -sd'|' "$scratch/$shell/asked" 2>/dev/null || true)
-    [ "$asked" = "$want" ] || fail "$(printf 'in a %s shell, the install lines asked:\n%s\nexpected:\n%s' "$shell" \
-        "${asked//|/$'\n'}" "${want//|/$'\n'}")"
+}
+# The commands that generate the locale through sudo; the line is added to /etc/locale.gen unless it
+# is there (the stand-in of tee writes nothing).
+asked_locale() {
+    grep -qx 'fr_FR.UTF-8 UTF-8' /etc/locale.gen 2>/dev/null || echo "sudo tee -a /etc/locale.gen"
+    echo "sudo locale-gen"
+}
+cmake_asked="cmake --workflow --preset default"
+
+# Each case: its name; the user id; whether there is sudo; whether the locale is there; the lines
+# of the list; what apt-get's plan removes; the files that its install brings; the status; the
+# commands asked, one a line; an extended regular expression for a line of the output.
+cases=(
+    "root, two packages missing|0|no|yes|$requirements||$sys/a-one $sys/a-two $sys/b|0|$(asked_install)
+$cmake_asked|installed pkg-a pkg-b$"
+    "a user with sudo, two packages and the locale missing|1000|yes|no|$requirements||$sys/a-one $sys/a-two $sys/b|0|$(asked_install sudo)
+$(asked_locale)
+$cmake_asked|installed pkg-a pkg-b and the locale fr_FR\.UTF-8$"
+    "a user with neither root nor sudo, two packages missing|1000|no|yes|$requirements|||1||the tests need pkg-a pkg-b, .*: as root, run .*/tools/install-requirements\.sh$"
+    "a user with neither, nothing missing|1000|no|yes|present-tool:pkg-present|||0|$cmake_asked|everything that the tests need is installed"
+    "root, a plan that removes packages|0|no|yes|$requirements|g++-multilib gcc-multilib||1|$(asked_install | head -n 2)|would remove g\+\+-multilib gcc-multilib; nothing installed"
+    "root, a package that does not bring its file|0|no|yes|$requirements||$sys/a-one $sys/a-two|1|$(asked_install)|still missing: $sys/b:pkg-b "
+)
+
+bin=$scratch/bin
+mkdir "$bin"
+# The system's tools that the script runs, each as a wrapper of the real one, made here: the test
+# changes no file of the system's.
+for tool in bash dirname env grep paste sed; do
+    printf '#!/bin/sh\nexec "%s" "$@"\n' "$(command -v "$tool")" >"$bin/$tool"
 done
-finish_checks "the install lines run apt-get in a root shell without sudo, and through sudo in a user's shell"
+# Each stand-in records its command line, with its name first, in $FIXTURE/asked, unless sudo ran
+# it, which records the whole command itself; they run nothing but the shell's own commands.
+record='[ -n "$FIXTURE_AS_ROOT" ] || echo "${0##*/} $*" >>"$FIXTURE/asked"'
+printf '#!/bin/sh\n' >"$bin/present-tool"
+printf '#!/bin/sh\necho "$FIXTURE_UID"\n' >"$bin/id"
+printf '#!/bin/sh\n[ ! -e "$FIXTURE/locale" ] || echo fr_FR.utf8\necho C.utf8\n' >"$bin/locale"
+printf '#!/bin/sh\n%s\n: >"$FIXTURE/locale"\n' "$record" >"$bin/locale-gen"
+printf '#!/bin/sh\n%s\n' "$record" >"$bin/tee"
+printf '#!/bin/sh\n%s\n' "$record" >"$bin/cmake"
+cat >"$bin/apt-get" <<EOF
+#!/bin/sh
+$record
+case " \$* " in
+    *" -s "*) for package in \$FIXTURE_REMOVES; do echo "Remv \$package [1.0]"; done ;;
+    *" install "*) for file in \$FIXTURE_BRINGS; do : >"\$file"; done ;;
+esac
+EOF
+cat >"$bin/sudo.stand-in" <<'EOF'
+#!/bin/sh
+command=${1##*/}
+shift
+echo "sudo $command${*:+ $*}" >>"$FIXTURE/asked"
+FIXTURE_AS_ROOT=yes exec "$(command -v "$command")" "$@"
+EOF
+chmod +x "$bin"/*
+
+for case in "${cases[@]}"; do
+    # The fields, the lines of a field kept whole.
+    IFS='|' read -r name uid sudo locale list removes brings want_status want_asked want_output \
+        < <(tr '\n' '\036' <<<"$case" && echo)
+    list=${list//$'\036'/$'\n'} want_asked=${want_asked//$'\036'/$'\n'} want_output=${want_output%$'\036'}
+    fixture=$scratch/case
+    rm -rf "$fixture" "$bin/sudo"
+    rm -f "$sys"/*
+    mkdir -p "$fixture/tree/tools"
+    cp "$source_dir/tools/install-requirements.sh" "$fixture/tree/tools/"
+    printf '%s\n' "$list" >"$fixture/tree/tools/requirements.txt"
+    [ "$locale" = no ] || touch "$fixture/locale"
+    [ "$sudo" = no ] || cp "$bin/sudo.stand-in" "$bin/sudo"
+    status=0
+    (cd "$fixture/tree" && FIXTURE=$fixture FIXTURE_AS_ROOT='' FIXTURE_UID=$uid FIXTURE_REMOVES=$removes \
+        FIXTURE_BRINGS=$brings PATH=$bin /bin/sh -c "$line") >"$fixture/out" 2>&1 </dev/null || status=$?
+    asked=$(cat "$fixture/asked" 2>/dev/null || true)
+    if [ "$status" -ne "$want_status" ]; then
+        fail "$(printf "%s: README's command ended with status %s, not %s:\n%s" "$name" "$status" "$want_status" \
+            "$(cat "$fixture/out")")"
+    elif [ "$asked" != "$want_asked" ]; then
+        fail "$(printf "%s: README's command asked:\n%s\nand should have asked:\n%s" "$name" "$asked" "$want_asked")"
+    elif ! grep -qE -- "$want_output" "$fixture/out"; then
+        fail "$(printf '%s: no line of the output matches %s:\n%s' "$name" "$want_output" "$(cat "$fixture/out")")"
+    elif [ -z "$want_asked" ] && [ "$(wc -l <"$fixture/out")" -ne 1 ]; then
+        fail "$(printf '%s: the script should say in one line what to run as root:\n%s' "$name" "$(cat "$fixture/out")")"
+    fi
+done
+finish_checks "README's two commands; the install as root, through sudo, and for a user with neither, refusing to remove a package"

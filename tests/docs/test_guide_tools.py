@@ -819,6 +819,7 @@ class OtherTools(unittest.TestCase):
         with self.assertRaisesRegex(RuntimeError, "this build can measure the code"):
             measure.shown_code(dict(args, compiler_version="16.0.6"))
 
+<<<<<<< HEAD
     def test_measured_block_without_a_committed_file_fails(self):
         # The exercise's experiment, measured from two stand-ins of its programs; the worked one also
         # records the TMPDIR that the tools run by measure.py are given.
@@ -932,6 +933,36 @@ class OtherTools(unittest.TestCase):
                     self.assertEqual(status, 0, out)
                     with open(output, encoding="utf-8") as made:
                         self.assertEqual(made.read(), "".join(variant))
+=======
+    def test_i386_probe_that_cannot_be_built_names_the_libraries_of_its_compilers_gcc(self):
+        base = self.scratch()
+        # Stand-ins that fail -m32 as a compiler without the 32-bit libraries does, and answer -v and
+        # -dumpversion as g++ 11 and clang++ (which takes GCC 12's libraries) do.
+        answers = {
+            "g++-11": ("gcc version 11.3.0 (Debian 11.3.0-12)", "11", "lib32stdc++-11-dev"),
+            "clang++": (
+                "Selected GCC installation: /usr/bin/../lib/gcc/x86_64-linux-gnu/12",
+                "14",
+                "lib32stdc++-12-dev",
+            ),
+        }
+        for name, (verbose, version, package) in answers.items():
+            with self.subTest(name):
+                compiler = os.path.join(base, name)
+                with open(compiler, "w", encoding="utf-8") as out:
+                    out.write(
+                        "#!/bin/sh\n"
+                        f'case "$1" in -v) echo "{verbose}" >&2; exit 0 ;; -dumpversion) echo {version}; exit 0 ;; esac\n'
+                        "echo 'fatal error: bits/c++config.h: No such file or directory' >&2\nexit 1\n"
+                    )
+                os.chmod(compiler, 0o755)
+                output = os.path.join(base, f"probe-{name}")
+                probe = os.path.join(ROOT, "experiments", "layout", "build_i386_probe.sh")
+                status, out = run(["bash", probe, compiler, "probe.cpp", base, output])
+                self.assertEqual(status, 0, out)
+                with open(output + ".unavailable", encoding="utf-8") as reason:
+                    self.assertIn(f"on Debian, {package} and libc6-dev-i386 bring what it needs", reason.read())
+>>>>>>> 387c451 (Install what the tests need through one script that README's command and .ci/run run, which refuses a plan that removes a package; list the 32-bit libraries that coexist with Debian's cross compilers in place of g++-multilib, and check that with apt-get's simulation; test README's command with wrappers and stand-ins of the test's own)
 
     def test_square_checker_rejects_a_last_line_without_its_newline(self):
         base = self.scratch()

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Checks that .ci/run, which decides whether a change may land, fails where it must, without a real
-# CI run: the script itself and tools/presets.py, copied into a scratch git tree of a small project
+# CI run: the script itself, tools/presets.py and tools/install-requirements.sh, copied into a scratch git tree of a small project
 # whose workflow presets are named as CI's (ci in the checkout, asan in a clone of it at a path with
 # a blank and a letter outside ASCII), with stand-ins for the static checks, apt-get and locale. Each
 # case of the table sets the environment that makes one thing go wrong (a test of one preset that
@@ -16,7 +16,8 @@ python=${OBJECTDEMOS_PYTHON:?no python given}
 git=${OBJECTDEMOS_GIT:-git}
 
 # The stand-ins, first on PATH: the build's cmake and ctest, a locale list that has the locale that
-# .ci/run would generate, and an apt-get that fails loudly, since nothing is to be installed here.
+# tools/install-requirements.sh would generate, and an apt-get that fails loudly, since nothing is
+# to be installed here.
 bin=$scratch/bin
 mkdir -p "$bin"
 stand_in() {
@@ -38,6 +39,7 @@ tree="$scratch/ci tree"
 mkdir -p "$tree/.ci" "$tree/tools"
 cp "$source_dir/.ci/run" "$tree/.ci/run"
 cp "$source_dir/tools/presets.py" "$tree/tools/presets.py"
+cp "$source_dir/tools/install-requirements.sh" "$tree/tools/install-requirements.sh"
 printf '# What the small project needs: a shell.\nsh:dash\n' >"$tree/tools/requirements.txt"
 printf 'build/\n' >"$tree/.gitignore"
 printf 'as committed\n' >"$tree/tracked.txt"
