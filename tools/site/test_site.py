@@ -384,13 +384,36 @@ def main():
     if not parent:
         parser.error("OBJECTDEMOS_SCRATCH names no scratch folder")
     os.makedirs(parent, exist_ok=True)
+    # A caller's HOME that is an empty folder (the tests' registration gives one) must stay empty.
+    caller_home = os.environ.get("HOME")
+    watched = bool(caller_home) and os.path.isdir(caller_home) and not os.listdir(caller_home)
+    status = 1
     scratch = tempfile.mkdtemp(prefix=f"site-{args.mode}.", dir=parent)
     try:
         os.makedirs(os.path.join(scratch, "tmp"))
         os.environ["TMPDIR"] = tempfile.tempdir = os.path.join(scratch, "tmp")
-        return check_pages(args, scratch) if args.mode == "pages" else check_fixtures(args, scratch)
+        # Chromium writes its crash reports' settings under XDG_CONFIG_HOME and dconf its cache under
+        # XDG_CACHE_HOME, whatever its profile folder: both, and every other folder of the user's
+        # that a tool may write, are the scratch folder's.
+        home = os.path.join(scratch, "home")
+        for variable, folder in (
+            ("HOME", home),
+            ("XDG_CONFIG_HOME", os.path.join(home, ".config")),
+            ("XDG_CACHE_HOME", os.path.join(home, ".cache")),
+            ("XDG_DATA_HOME", os.path.join(home, ".local", "share")),
+            ("XDG_STATE_HOME", os.path.join(home, ".local", "state")),
+            ("XDG_RUNTIME_DIR", os.path.join(scratch, "runtime")),
+        ):
+            os.makedirs(folder, mode=0o700, exist_ok=True)
+            os.environ[variable] = folder
+        status = check_pages(args, scratch) if args.mode == "pages" else check_fixtures(args, scratch)
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
+    written = sorted(os.listdir(caller_home)) if watched else []
+    if written:
+        print(f"FAIL: the check wrote into the caller's HOME, {caller_home}: {', '.join(written)}")
+        return 1
+    return status
 
 
 if __name__ == "__main__":
