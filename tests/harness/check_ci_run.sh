@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Checks that .ci/run, which decides whether a change may land, fails where it must, without a real
-# CI run: the script itself, tools/presets.py and tools/install-requirements.sh, copied into a scratch git tree of a small project
-# whose workflow presets are named as CI's (ci in the checkout, asan in a clone of it at a path with
-# a blank and a letter outside ASCII), with stand-ins for the static checks, apt-get and locale. Each
-# case of the table sets the environment that makes one thing go wrong (a test of one preset that
-# fails or skips, the asan tree's docs target writing into its checkout, the static checks finding
-# something) or leaves a change uncommitted in the checkout, and .ci/run must pass, or fail, saying
-# what the case names.
+# CI run: the script itself, tools/presets.py and tools/install-requirements.sh, copied into a
+# scratch git tree of a small project whose workflow presets are named as CI's (ci in the checkout,
+# asan in a clone of it at a path with a blank and a letter outside ASCII), with stand-ins for the
+# static checks, apt-get and locale. Each case of the table sets the environment that makes one
+# thing go wrong (a test of one preset that fails or skips, the asan tree's docs target writing into
+# its checkout, the static checks finding something) or leaves a change uncommitted in the checkout,
+# and .ci/run must pass, or fail, saying what the case names.
 # Usage: check_ci_run.sh SOURCE_DIR
 set -euo pipefail
 source_dir=$1
