@@ -819,7 +819,6 @@ class OtherTools(unittest.TestCase):
         with self.assertRaisesRegex(RuntimeError, "this build can measure the code"):
             measure.shown_code(dict(args, compiler_version="16.0.6"))
 
-<<<<<<< HEAD
     def test_measured_block_without_a_committed_file_fails(self):
         # The exercise's experiment, measured from two stand-ins of its programs; the worked one also
         # records the TMPDIR that the tools run by measure.py are given.
@@ -933,7 +932,7 @@ class OtherTools(unittest.TestCase):
                     self.assertEqual(status, 0, out)
                     with open(output, encoding="utf-8") as made:
                         self.assertEqual(made.read(), "".join(variant))
-=======
+
     def test_i386_probe_that_cannot_be_built_names_the_libraries_of_its_compilers_gcc(self):
         base = self.scratch()
         # Stand-ins that fail -m32 as a compiler without the 32-bit libraries does, and answer -v and
@@ -962,7 +961,6 @@ class OtherTools(unittest.TestCase):
                 self.assertEqual(status, 0, out)
                 with open(output + ".unavailable", encoding="utf-8") as reason:
                     self.assertIn(f"on Debian, {package} and libc6-dev-i386 bring what it needs", reason.read())
->>>>>>> 387c451 (Install what the tests need through one script that README's command and .ci/run run, which refuses a plan that removes a package; list the 32-bit libraries that coexist with Debian's cross compilers in place of g++-multilib, and check that with apt-get's simulation; test README's command with wrappers and stand-ins of the test's own)
 
     def test_square_checker_rejects_a_last_line_without_its_newline(self):
         base = self.scratch()
