@@ -54,6 +54,19 @@ set(OBJECTDEMOS_TOOL_ENV
     "OBJECTDEMOS_DOT=${OBJECTDEMOS_DOT}"
     "OBJECTDEMOS_GDB=${OBJECTDEMOS_GDB}")
 
+# Gives a test the answer of a sanitized build's test run to whether leaks can be looked for here,
+# and the rebuild label where REBUILD is set: what every test of a scratch folder gets.
+function(objectdemos_test_common_properties name rebuild)
+    # Every test but the one that gives the answer reads it.
+    get_property(leak_checks GLOBAL PROPERTY OBJECTDEMOS_LEAK_CHECK_PROPERTIES)
+    if(leak_checks AND NOT name STREQUAL "sanitizers.leak-checks")
+        set_tests_properties(${name} PROPERTIES ${leak_checks})
+    endif()
+    if(rebuild)
+        set_property(TEST ${name} APPEND PROPERTY LABELS rebuild)
+    endif()
+endfunction()
+
 # Registers a test of a check script, given the tools, the tests' script environment (the global
 # property OBJECTDEMOS_SCRIPT_ENV, which tests/ sets for every folder) and its own ENVIRONMENT.
 # Each run of it works in a scratch folder of its own under the calling folder's build folder,
@@ -71,13 +84,85 @@ function(objectdemos_add_script_test name)
     set(environment ${OBJECTDEMOS_TOOL_ENV} ${script_environment}
                     "OBJECTDEMOS_SCRATCH=${CMAKE_CURRENT_BINARY_DIR}/scratch" ${ARG_ENVIRONMENT})
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment}" SKIP_RETURN_CODE ${ARG_SKIP_RETURN_CODE})
-    # The answer of a sanitized build's test run to whether leaks can be looked for here, but in
-    # the test that gives it.
-    get_property(leak_checks GLOBAL PROPERTY OBJECTDEMOS_LEAK_CHECK_PROPERTIES)
-    if(leak_checks AND NOT name STREQUAL "sanitizers.leak-checks")
-        set_tests_properties(${name} PROPERTIES ${leak_checks})
+    objectdemos_test_common_properties(${name} "${ARG_REBUILD}")
+endfunction()
+
+# The configuration that a project built by a test is given: where the generator holds several, the
+# one under test; elsewhere none, so that the project has no build type but one it is given.
+get_property(_objectdemos_multi_config GLOBAL PROPERTY GENERATOR_IS_MULTI_CONFIG)
+set(OBJECTDEMOS_TEST_CONFIG "")
+if(_objectdemos_multi_config)
+    set(OBJECTDEMOS_TEST_CONFIG "$<CONFIG>")
+endif()
+# The command that runs the tests of such a project, in its build folder, as a TEST_COMMAND of
+# objectdemos_add_build_and_test: a project without a test fails it.
+set(OBJECTDEMOS_PROJECT_CTEST ${CMAKE_CTEST_COMMAND} --no-tests=error --output-on-failure)
+if(_objectdemos_multi_config)
+    list(APPEND OBJECTDEMOS_PROJECT_CTEST -C $<CONFIG>)
+endif()
+
+# Sets VAR to the scratch folder of the test NAME that objectdemos_add_scratch_test registers.
+function(objectdemos_scratch_folder name var)
+    set(${var} "${CMAKE_CURRENT_BINARY_DIR}/scratch/${name}" PARENT_SCOPE)
+endfunction()
+
+# Registers the test NAME, which runs COMMAND in a scratch folder of its own under the calling
+# folder's build folder (objectdemos_scratch_folder gives it), with its tmp/ and home/ as TMPDIR
+# and HOME. The setup test NAME.scratch empties it before each run, so each run starts afresh and
+# leaves what it made there to be looked at. FIXTURES_REQUIRED are the fixtures it needs besides;
+# REBUILD is objectdemos_add_script_test's.
+function(objectdemos_add_scratch_test name)
+    cmake_parse_arguments(ARG "REBUILD" "" "COMMAND;FIXTURES_REQUIRED" ${ARGN})
+    objectdemos_scratch_folder(${name} scratch)
+    add_test(NAME ${name}.scratch COMMAND ${CMAKE_COMMAND} -DSCRATCH=${scratch} -P
+                                          ${PROJECT_SOURCE_DIR}/cmake/FreshScratch.cmake)
+    set_tests_properties(${name}.scratch PROPERTIES FIXTURES_SETUP objectdemos_scratch_${name})
+    objectdemos_test_common_properties(${name}.scratch "${ARG_REBUILD}")
+    add_test(NAME ${name} COMMAND ${ARG_COMMAND})
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "TMPDIR=${scratch}/tmp;HOME=${scratch}/home")
+    objectdemos_test_common_properties(${name} "${ARG_REBUILD}")
+    set_property(TEST ${name} APPEND PROPERTY FIXTURES_REQUIRED objectdemos_scratch_${name} ${ARG_FIXTURES_REQUIRED})
+endfunction()
+
+# Registers the test NAME, which configures, builds and tests the project SOURCE_DIR in the build
+# folder build/ of its scratch folder with ctest --build-and-test, as another build of it would: with
+# this build's generator, make program and compiler, and OBJECTDEMOS_TEST_CONFIG. OPTIONS are the
+# project's cache settings, TARGETS what it builds (everything where none is given), and TEST_COMMAND
+# what then runs in its build folder (OBJECTDEMOS_PROJECT_CTEST runs the project's own tests);
+# FIXTURES_REQUIRED and REBUILD are objectdemos_add_scratch_test's.
+function(objectdemos_add_build_and_test name)
+    cmake_parse_arguments(ARG "REBUILD" "SOURCE_DIR" "OPTIONS;TARGETS;TEST_COMMAND;FIXTURES_REQUIRED" ${ARGN})
+    objectdemos_scratch_folder(${name} scratch)
+    set(command ${CMAKE_CTEST_COMMAND} --build-and-test ${ARG_SOURCE_DIR} ${scratch}/build --build-generator
+                ${CMAKE_GENERATOR})
+    foreach(setting IN ITEMS PLATFORM TOOLSET)
+        if(CMAKE_GENERATOR_${setting})
+            string(TOLOWER ${setting} option)
+            list(APPEND command --build-generator-${option} ${CMAKE_GENERATOR_${setting}})
+        endif()
+    endforeach()
+    if(CMAKE_MAKE_PROGRAM)
+        list(APPEND command --build-makeprogram ${CMAKE_MAKE_PROGRAM})
     endif()
+    if(OBJECTDEMOS_TEST_CONFIG)
+        list(APPEND command --build-config ${OBJECTDEMOS_TEST_CONFIG})
+    endif()
+    # The folder is new, so there is nothing to clean before the build.
+    list(APPEND command --build-noclean)
+    foreach(target IN LISTS ARG_TARGETS)
+        list(APPEND command --build-target ${target})
+    endforeach()
+    list(APPEND command --build-options -DCMAKE_CXX_COMPILER=${CMAKE_CXX_COMPILER} ${ARG_OPTIONS})
+    if(ARG_TEST_COMMAND)
+        list(APPEND command --test-command ${ARG_TEST_COMMAND})
+    endif()
+    set(rebuild)
     if(ARG_REBUILD)
-        set_property(TEST ${name} APPEND PROPERTY LABELS rebuild)
+        set(rebuild REBUILD)
     endif()
+    objectdemos_add_scratch_test(
+        ${name}
+        ${rebuild}
+        COMMAND ${command}
+        FIXTURES_REQUIRED ${ARG_FIXTURES_REQUIRED})
 endfunction()

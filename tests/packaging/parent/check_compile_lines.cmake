@@ -1,0 +1,15 @@
+# Fails unless the compile commands COMMANDS (compile_commands.json) hold compile lines, none with
+# -Werror, which only the parent may ask for: cmake -DCOMMANDS=FILE -P check_compile_lines.cmake
+cmake_minimum_required(VERSION 3.25)
+file(READ ${COMMANDS} entries)
+string(JSON count LENGTH "${entries}")
+if(count EQUAL 0)
+    message(FATAL_ERROR "${COMMANDS} holds no compile line")
+endif()
+math(EXPR last "${count} - 1")
+foreach(index RANGE ${last})
+    string(JSON line GET "${entries}" ${index} command)
+    if(line MATCHES " -Werror( |$)")
+        message(FATAL_ERROR "The part compiles with -Werror in the parent's build: ${line}")
+    endif()
+endforeach()

@@ -1,0 +1,26 @@
+# Fails unless the ctest CTEST lists, for the parent's build BUILD in its configuration CONFIG (if
+# any), tests of the parent's own alone, each named parent.NAME: the part added none.
+#   cmake -DCTEST=FILE -DBUILD=FOLDER -DCONFIG=NAME -P check_tests.cmake
+cmake_minimum_required(VERSION 3.25)
+set(config)
+if(CONFIG)
+    set(config -C ${CONFIG})
+endif()
+execute_process(COMMAND ${CTEST} --test-dir ${BUILD} -N --show-only=json-v1 ${config}
+                OUTPUT_VARIABLE listing COMMAND_ERROR_IS_FATAL ANY)
+string(JSON count LENGTH "${listing}" tests)
+if(count EQUAL 0)
+    message(FATAL_ERROR "The parent lists no test at all, not even this one")
+endif()
+set(others)
+math(EXPR last "${count} - 1")
+foreach(index RANGE ${last})
+    string(JSON name GET "${listing}" tests ${index} name)
+    if(NOT name MATCHES "^parent\\.")
+        list(APPEND others ${name})
+    endif()
+endforeach()
+if(others)
+    list(JOIN others "\n  " others)
+    message(FATAL_ERROR "The parent lists tests besides its own:\n  ${others}")
+endif()
