@@ -55,11 +55,12 @@ set(OBJECTDEMOS_TOOL_ENV
     "OBJECTDEMOS_GDB=${OBJECTDEMOS_GDB}")
 
 # Gives a test the answer of a sanitized build's test run to whether leaks can be looked for here,
-# and the rebuild label where REBUILD is set: what every test of a scratch folder gets.
+# but with NO_LEAK_CHECKS, and the label rebuild where REBUILD is true: what every test of a scratch
+# folder gets. Usage: objectdemos_test_common_properties(NAME REBUILD [NO_LEAK_CHECKS])
 function(objectdemos_test_common_properties name rebuild)
     # Every test but the one that gives the answer reads it.
     get_property(leak_checks GLOBAL PROPERTY OBJECTDEMOS_LEAK_CHECK_PROPERTIES)
-    if(leak_checks AND NOT name STREQUAL "sanitizers.leak-checks")
+    if(leak_checks AND NOT name STREQUAL "sanitizers.leak-checks" AND NOT "NO_LEAK_CHECKS" IN_LIST ARGN)
         set_tests_properties(${name} PROPERTIES ${leak_checks})
     endif()
     if(rebuild)
@@ -115,9 +116,10 @@ function(objectdemos_add_scratch_test name)
     cmake_parse_arguments(ARG "REBUILD" "" "COMMAND;FIXTURES_REQUIRED" ${ARGN})
     objectdemos_scratch_folder(${name} scratch)
     add_test(NAME ${name}.scratch COMMAND ${CMAKE_COMMAND} -DSCRATCH=${scratch} -P
-                                          ${PROJECT_SOURCE_DIR}/cmake/FreshScratch.cmake)
+                                          ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/FreshScratch.cmake)
     set_tests_properties(${name}.scratch PROPERTIES FIXTURES_SETUP objectdemos_scratch_${name})
-    objectdemos_test_common_properties(${name}.scratch "${ARG_REBUILD}")
+    # It runs no program of the build, so leak checks are nothing to it.
+    objectdemos_test_common_properties(${name}.scratch "${ARG_REBUILD}" NO_LEAK_CHECKS)
     add_test(NAME ${name} COMMAND ${ARG_COMMAND})
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "TMPDIR=${scratch}/tmp;HOME=${scratch}/home")
     objectdemos_test_common_properties(${name} "${ARG_REBUILD}")
