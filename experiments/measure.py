@@ -393,8 +393,8 @@ def the_call(program):
 
 def measure_copies(args):
     """Runs counter-demo's call of func with a temporary, with a reference, followed by another call
-    in its full-expression, and as built at -O2, which is said to write the same lines as
-    counter-demo where it does."""
+    in its full-expression, and counter-demo linked with link-time optimisation, which is said to
+    write the same lines as counter-demo where it does."""
     text = ""
     for title, key in (
         ("with func(ManyObj{})", "copies_temporary"),
@@ -402,9 +402,9 @@ def measure_copies(args):
         ("with func(outer), writeCount(7) in one statement", "copies_full_expression"),
     ):
         text += title + ":\n" + the_call(args[key])
-    optimised = the_call(args["copies_o2"])
+    optimised = the_call(args["copies_lto"])
     same = optimised == the_call(args["counter_demo"])
-    text += "as built, at -O2 with link-time optimisation:" + (
+    text += "counter-demo linked with link-time optimisation:" + (
         " the same lines as counter-demo\n" if same else "\n" + optimised
     )
     return {"copies": text}

@@ -58,8 +58,20 @@ TEMPLATE = """\
 The loop, {{ line("src/main.cpp", "for (int i = 0; i < 2; ++i) {") }}, writes {{ fact("run-demo", "lines") }}
 lines in {{ count("run-demo", "write")|word }} `write`, with {{ fact("platform", "libc", "glibc") }}.
 The loop's body is {{ quote("src/main.cpp", 'std::cout << i << "\\\\n";', "main") }}
-See [the other page](other.md) and [class.virtual].
+See [the other page](other.md).
+
+{{ rule("standard", "[class.virtual]", "A virtual function is overridden in a derived class ... by a `virtual` function.", version="C++17") }}
 """
+# The reference texts of the small guide: a clause of a draft, with a note, and a section of the ABI.
+REFERENCE = {
+    "c++17/classes.tex": "\\rSec1[class]{Classes}\n\\rSec2[class.virtual]{Virtual functions}\n\\pnum\n"
+    "A \\indextext{function!virtual}virtual function is overridden\n"
+    "in a derived class~(\\ref{class.derived}) by a \\tcode{virtual} function.\n"
+    "\\begin{note}\nA note is no rule.\n\\end{note}\n\\rSec2[class.abstract]{Abstract classes}\n"
+    "A class is abstract.\n",
+    "itanium-abi/abi.html": "<h3>2.5 Virtual Table Layout</h3>\n<h4>2.5.2 Components</h4>\n"
+    "<p>The <code>offset</code> to top &amp; more\nis zero.</p>\n<h3>2.6 Other</h3><p>Elsewhere.</p>\n",
+}
 OTHER = "# other\n\nBack to [demo](demo.md).\n\n~~~console\n$ printf 'abc' | wc -c\n3\n~~~\n"
 
 
@@ -324,6 +336,26 @@ class SeededPageFaults(Guide):
                 ),
                 "the term 'loop' is explained on demo.md already",
             ),
+            # A rule box of no one who decides, of the standard without its draft, and of a clause
+            # that is no label.
+            (
+                "rule of no one who decides",
+                "render",
+                lambda: self.edit("docs/templates/demo.md.j2", 'rule("standard"', 'rule("judge"'),
+                "no one named 'judge' decides a rule",
+            ),
+            (
+                "rule of the standard without its draft",
+                "render",
+                lambda: self.edit("docs/templates/demo.md.j2", ', version="C++17")', ")"),
+                "the box of [class.virtual] names no draft it quotes",
+            ),
+            (
+                "rule of a clause that is no label",
+                "render",
+                lambda: self.edit("docs/templates/demo.md.j2", '"[class.virtual]", "A', '"class.virtual", "A'),
+                "names 'class.virtual', which is no clause label",
+            ),
         ]
         for name, tool, fault, message in rows:
             with self.subTest(fault=name):
@@ -543,6 +575,81 @@ class SeededPageFaults(Guide):
             os.umask(old)
         self.assertEqual(status, 0, out)
         self.assertEqual(os.stat(page).st_mode & 0o777, 0o644)
+
+
+class RuleQuotes(Guide):
+    """The check that each rule box quotes words that stand in the clause it names, against small
+    reference texts of the drafts' and the ABI's forms."""
+
+    def quotes(self, reference="reference"):
+        """Runs the quotes' check on the small guide, with its reference texts."""
+        for path, text in REFERENCE.items():
+            self.write(f"reference/{path}", text)
+        return self.render("quotes", f"--reference={os.path.join(self.root, reference) if reference else ''}")
+
+    def test_quotes_that_stand_in_their_clause_pass(self):
+        self.edit(
+            "docs/templates/demo.md.j2",
+            "# demo\n",
+            '# demo\n\n{{ rule("itanium", "2.5.2 Components", "The `offset` to top & more is zero.") }}\n',
+        )
+        status, out = self.quotes()
+        self.assertEqual(status, 0, out)
+        self.assertIn("every one of the 2 rule boxes quotes words that stand in its clause", out)
+
+    def test_each_misquote_fails_naming_its_template_line(self):
+        rows = [
+            # A word that the clause does not say.
+            ("changed word", "is overridden in", "is replaced in", "[class.virtual] of the C++17 draft does not hold"),
+            # Parts in another order than the clause's.
+            ("parts out of order", "in a derived class ... by", "by ... in a derived class", "does not hold"),
+            # A sentence of a note, which is no rule.
+            (
+                "sentence of a note",
+                "A virtual function is overridden in a derived class ... by a `virtual` function.",
+                "A note is no rule.",
+                "does not hold the quoted words: A note is no rule.",
+            ),
+            # A sentence of the next clause.
+            (
+                "sentence of the next clause",
+                "A virtual function is overridden in a derived class ... by a `virtual` function.",
+                "A class is abstract.",
+                "does not hold the quoted words: A class is abstract.",
+            ),
+            # A draft that has no such clause.
+            (
+                "clause of no draft",
+                "[class.virtual]",
+                "[class.virtual.x]",
+                "the C++17 draft has no clause [class.virtual.x]",
+            ),
+        ]
+        for name, old, new, message in rows:
+            with self.subTest(fault=name):
+                self.setUp()
+                self.edit("docs/templates/demo.md.j2", old, new)
+                status, out = self.quotes()
+                self.assertEqual(status, 1, out)
+                self.assertIn("docs/templates/demo.md.j2:10: ", out)
+                self.assertIn(message, out)
+
+    def test_a_section_of_the_abi_must_exist_and_hold_the_quote(self):
+        self.edit(
+            "docs/templates/demo.md.j2",
+            "# demo\n",
+            '# demo\n\n{{ rule("itanium", "2.5.2 Components", "Elsewhere.") }}\n',
+        )
+        self.assertFails(self.quotes(), "'2.5.2 Components' does not hold the quoted words: Elsewhere.")
+        self.edit("docs/templates/demo.md.j2", "2.5.2 Components", "2.5.3 Components")
+        self.assertFails(self.quotes(), "abi.html has no section headed '2.5.3 Components'")
+
+    def test_without_the_reference_texts_the_check_is_skipped_naming_the_cache_entry(self):
+        for reference in ("", "missing"):
+            status, out = self.quotes(reference)
+            self.assertEqual(status, 77, out)
+            self.assertIn("SKIP: the reference texts are not here", out)
+            self.assertIn("OBJECTDEMOS_GUIDE_REFERENCE", out)
 
 
 class FactComparison(unittest.TestCase):

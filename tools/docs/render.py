@@ -4,6 +4,10 @@
     render.py render --source ROOT --out DIR     writes every page into DIR (docs/ renders in place)
     render.py check --source ROOT --scratch DIR  renders into DIR and shows one diff for each page
                                                  that differs from the committed one
+    render.py quotes --source ROOT --scratch DIR --reference DIR
+                                                 checks that every rule box quotes words that stand
+                                                 in the clause it names, in the reference texts of
+                                                 DIR; skipped (77) where DIR is empty or missing
 
 A template is docs/templates/NAME.md.j2 and becomes docs/NAME.md. It takes every number about the
 programs from a fact (docs/facts/*.txt, one fact a line), every listing and quote from the source
@@ -35,6 +39,8 @@ FACTS = os.path.join("docs", "facts")
 SUFFIX = ".md.j2"
 # The page that lists the terms of every other page; rendered after them.
 GLOSSARY = "glossary"
+# The exit status of a check that cannot be made here.
+SKIP = 77
 
 NUMBER_WORDS = [
     "zero",
@@ -71,10 +77,10 @@ JINJA = re.compile(r"\{\{.*?\}\}|\{%.*?%\}|\{#.*?#\}", re.S)
 WIDTH = 100
 
 
-def reflow(page):
+def reflow(page, width=WIDTH):
     """Returns the page with each paragraph and each list item wrapped anew to WIDTH columns, since
-    the values a template puts in change the lengths of its lines; headings, tables, fenced blocks
-    and raw HTML stay as they are."""
+    the values a template puts in change the lengths of its lines, and each blockquote's text so
+    within its marks; headings, tables, fenced blocks and raw HTML stay as they are."""
     out, paragraph, fence = [], [], None
 
     def flush():
@@ -88,13 +94,28 @@ def reflow(page):
             out.extend(
                 line.replace("\0", " ")
                 for line in textwrap.wrap(
-                    words, WIDTH, subsequent_indent=indent, break_long_words=False, break_on_hyphens=False
+                    words, width, subsequent_indent=indent, break_long_words=False, break_on_hyphens=False
                 )
             )
             paragraph.clear()
 
-    for line in page.split("\n"):
+    lines = page.split("\n")
+    at = 0
+    while at < len(lines):
+        line = lines[at]
+        at += 1
         marker = re.match(r"^(`{3,}|~{3,})", line)
+        if fence is None and line.startswith(">"):
+            # A blockquote, a box of the page: its inner text is reflowed as a page of its own, each
+            # line then marked anew.
+            flush()
+            inner = [line]
+            while at < len(lines) and lines[at].startswith(">"):
+                inner.append(lines[at])
+                at += 1
+            text = reflow("\n".join(re.sub(r"^> ?", "", quoted) for quoted in inner), width - 2)
+            out.extend(f"> {quoted}" if quoted else ">" for quoted in text.split("\n"))
+            continue
         if fence is not None:
             out.append(line)
             if marker and marker.group(1)[0] == fence[0] and len(marker.group(1)) >= len(fence):
@@ -205,11 +226,53 @@ def value_of(text):
     return int(text) if re.fullmatch(r"-?\d+", text) else text
 
 
+# Who decides a rule, as a box names them, and the reference text that each box quotes.
+DECIDERS = {
+    "standard": "the C++ standard",
+    "itanium": "the Itanium C++ ABI",
+    "itanium-eh": "the Itanium C++ ABI's exception handling",
+}
+# The drafts of the standard that a box quotes, by the name of the standard.
+DRAFTS = {"C++17": "N4659", "C++23": "N4950"}
+# The words that begin each kind of box; the page checker knows a rule box by its own.
+RULE_LEAD = "The rule: "
+ADVICE_LEAD = "In your own code."
+ANSWER_SUMMARY = "The answer"
+LABEL = re.compile(r"\[[a-z][a-z0-9_]*(?:(?:\.|::)[A-Za-z0-9_]+)*\]")
+
+
+def template_place():
+    """Returns (template, line) of the template line that is being rendered, from the stack: the
+    frame of the compiled template, whose line Jinja maps back to the template's."""
+    frame = sys._getframe(1)
+    while frame is not None:
+        template = frame.f_globals.get("__jinja_template__")
+        if template is not None and template.filename:
+            return os.path.basename(template.filename), template.get_corresponding_lineno(frame.f_lineno)
+        frame = frame.f_back
+    return "?", None
+
+
+def advice(text):
+    """Returns the text as a box of advice for a learner's own code: a blockquote that reads the
+    same in plain Markdown and on the site."""
+    body = "\n".join(f"> {line}" if line.strip() else ">" for line in text.strip().split("\n"))
+    return f"> **{ADVICE_LEAD}** " + body[2:]
+
+
+def answer(text):
+    """Returns the text folded: a collapsible box on the site, and plain Markdown after its summary
+    line wherever HTML's details element is not shown folded."""
+    return f'<details markdown="1">\n<summary>{ANSWER_SUMMARY}</summary>\n\n{text.strip()}\n\n</details>'
+
+
 class Context:
     """The functions that a template calls, one set for each page."""
 
-    def __init__(self, root, facts, page, terms):
+    def __init__(self, root, facts, page, terms, rules=None):
         self.root, self.facts, self.page, self.terms = root, facts, page, terms
+        # Every rule box of the page, with where its template calls it, for the quotes' check.
+        self.rules = rules if rules is not None else []
 
     def fact(self, name, *words, key=None):
         """Returns the value after KEY in the one fact line that begins with WORDS, or, without KEY,
@@ -297,30 +360,72 @@ class Context:
         body = "".join(line + "\n" for line in lines[first - 1 : last])
         return f'```cpp title="{path}" linenums="{first}"\n{body}```'
 
-    def _link(self, path, first, last):
-        """Returns the link to the listing's lines FIRST to LAST."""
+    def _link(self, path, first, last, code):
+        """Returns the link to the listing's lines FIRST to LAST, and after it the code it points at,
+        which a reader without line numbers (a plain Markdown view) finds the line by."""
         words = f"line {first}" if first == last else f"lines {first} to {last}"
-        return f"[{words}](#{slug(path)}-{first})"
+        return f"[{words}](#{slug(path)}-{first}), {code}"
 
     def line(self, path, statement, name=None):
-        """Returns a link to the listing's line that holds the statement, "[line 12](#shapes-main-cpp-12)",
-        or to its lines where it spans more than one."""
+        """Returns a link to the listing's line that holds the statement, and the statement:
+        "[line 12](#shapes-main-cpp-12), `ListShapes shapes;`", or its lines where it spans more than
+        one."""
         first, last = sources.find_statement(self.root, path, statement, name)
-        return self._link(path, first, last)
+        return self._link(path, first, last, f"`{' '.join(statement.split())}`")
 
     def line_span(self, path, first_statement, last_statement, name=None):
         """Returns a link to the listing's lines from the one that holds the first statement to the
-        one that holds the last."""
+        one that holds the last, and both statements."""
         first, _ = sources.find_statement(self.root, path, first_statement, name)
         _, last = sources.find_statement(self.root, path, last_statement, name)
         if last < first:
             raise RenderError(f"{path}: the statement {last_statement} comes before {first_statement}")
-        return self._link(path, first, last)
+        code = f"`{' '.join(first_statement.split())}` to `{' '.join(last_statement.split())}`"
+        return self._link(path, first, last, code)
 
     def lines(self, path, name):
-        """Returns a link to the lines of the declaration or definition NAME in the file."""
+        """Returns a link to the lines of the declaration or definition NAME in the file, and the
+        code of its first line."""
         first, last = sources.entity(self.root, path, name)
-        return self._link(path, first, last)
+        code, _ = sources.joined(sources.read_lines(self.root, path)[first - 1 : first], first)
+        return self._link(path, first, last, f"`{code.strip()}`")
+
+    def rule(self, who, clause, quote, version=None):
+        """Returns the box of a rule that decides a point: a blockquote naming who decides (WHO, a
+        key of DECIDERS), the clause (a draft's label, "[basic.stc.auto]", or an ABI's numbered
+        section heading), the sentence quoted from it and, for the standard, the draft it is quoted
+        from (VERSION "C++17", "C++23", or "C++17 and C++23" where both say it in the same words).
+        The quotes' check finds each sentence in its text."""
+        if who not in DECIDERS:
+            raise RenderError(f"no one named '{who}' decides a rule: a box names one of {', '.join(DECIDERS)}")
+        if not quote.strip():
+            raise RenderError(f"the box of {clause} quotes nothing")
+        if who == "standard":
+            versions = (version or "").split(" and ")
+            if not version or any(v not in DRAFTS for v in versions):
+                raise RenderError(
+                    f"the box of {clause} names no draft it quotes: give version= "
+                    f"{', '.join(repr(v) for v in DRAFTS)} or both joined by 'and'"
+                )
+            if not LABEL.fullmatch(clause):
+                raise RenderError(
+                    f"the box of the standard names '{clause}', which is no clause label like [basic.stc.auto]"
+                )
+            drafts = [f"the {v} draft, {DRAFTS[v]}" for v in versions]
+            source = drafts[0] if len(drafts) == 1 else f"{drafts[0]}, and in the same words {drafts[1]}"
+            where = f" ({source})"
+        else:
+            if version is not None:
+                raise RenderError(f"the box of {clause} gives a version, which only a draft of the standard has")
+            versions, where = [], ""
+            if LABEL.search(clause):
+                raise RenderError(f"the box of {DECIDERS[who]} names '{clause}': give the section's heading")
+        template, line = template_place()
+        self.rules.append(
+            {"template": template, "line": line, "who": who, "clause": clause, "quote": quote, "versions": versions}
+        )
+        quoted = " ".join(quote.split())
+        return f"> **{RULE_LEAD}{DECIDERS[who]}, {clause}.** \u201c{quoted}\u201d{where}"
 
     def quote(self, path, statement, name=None):
         """Returns the statement as a code span, once the file (or NAME in it) is seen to hold it."""
@@ -423,6 +528,7 @@ class Context:
             "glossary": self.glossary,
             "output_line": self.output_line,
             "listing_span": self.listing_span,
+            "rule": self.rule,
         }
 
 
@@ -434,8 +540,9 @@ def template_line(error):
     return None
 
 
-def render_all(root):
-    """Returns {page: text} of every template; raises RenderError naming the template's line."""
+def render_all(root, rules=None):
+    """Returns {page: text} of every template; raises RenderError naming the template's line. Where
+    RULES is a list, every rule box of every page is added to it."""
     directory = os.path.join(root, TEMPLATES)
     names = sorted(name[: -len(SUFFIX)] for name in os.listdir(directory) if name.endswith(SUFFIX))
     environment = jinja2.Environment(
@@ -446,6 +553,8 @@ def render_all(root):
     )
     environment.filters["word"] = number_word
     environment.filters["sentence"] = sentence
+    environment.filters["advice"] = advice
+    environment.filters["answer"] = answer
     facts = Facts(os.path.join(root, FACTS))
     terms, pages, problems = {}, {}, []
     for name in sorted(names, key=lambda page: page == GLOSSARY):
@@ -455,7 +564,8 @@ def render_all(root):
         for number, count in bare_counts(text):
             problems.append(f"{where}:{number}: a bare number beside a counted unit, '{count}': " "take it from a fact")
         try:
-            page = environment.get_template(name + SUFFIX).render(Context(root, facts, name, terms).functions())
+            context = Context(root, facts, name, terms, rules)
+            page = environment.get_template(name + SUFFIX).render(context.functions())
         except (RenderError, sources.SourceError, jinja2.TemplateError) as error:
             line = getattr(error, "lineno", None) or template_line(error)
             problems.append(f"{where}:{line or '?'}: {error}")
@@ -471,16 +581,19 @@ def render_all(root):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("mode", choices=["render", "check"])
+    parser.add_argument("mode", choices=["render", "check", "quotes"])
     parser.add_argument("--source", required=True, help="the source tree")
     parser.add_argument("--out", help="render: the folder for the pages")
-    parser.add_argument("--scratch", help="check: a scratch folder for the rendered pages")
+    parser.add_argument("--scratch", help="check, quotes: a scratch folder for the rendered pages")
+    parser.add_argument("--reference", help="quotes: the folder of the reference texts")
     args = parser.parse_args()
-    if args.mode == "check":
+    if args.mode in ("check", "quotes"):
         os.makedirs(args.scratch, exist_ok=True)
         scratch = tempfile.mkdtemp(prefix="render.", dir=args.scratch)
         try:
-            return check(args.source, scratch)
+            if args.mode == "check":
+                return check(args.source, scratch)
+            return quotes(args.source, scratch, args.reference)
         finally:
             shutil.rmtree(scratch, ignore_errors=True)
     try:
@@ -500,25 +613,68 @@ def main():
     return 0
 
 
-def check(root, scratch):
-    """Renders the pages into the scratch folder and compares them with the committed ones; the
-    tools that the render runs (ctags) keep their temporary files there too, whatever TMPDIR says
-    (it may name a folder that does not exist). Returns the exit status."""
+def render_in(root, scratch, rules=None):
+    """Returns the pages rendered with the tools that the render runs (ctags) keeping their
+    temporary files in the scratch folder, whatever TMPDIR says (it may name a folder that does not
+    exist), or None where they cannot be rendered, which it says."""
     temporary = os.path.join(scratch, "tmp")
     os.mkdir(temporary)
     saved = os.environ.get("TMPDIR")
     os.environ["TMPDIR"] = temporary
     try:
-        pages = render_all(root)
+        return render_all(root, rules)
     except RenderError as error:
         print(f"render.py: the guide cannot be rendered:\n{error}", file=sys.stderr)
-        return 1
+        return None
     finally:
         if saved is None:
             del os.environ["TMPDIR"]
         else:
             os.environ["TMPDIR"] = saved
-    return compare_pages(root, pages, scratch)
+
+
+def check(root, scratch):
+    """Renders the pages into the scratch folder and compares them with the committed ones.
+    Returns the exit status."""
+    pages = render_in(root, scratch)
+    return 1 if pages is None else compare_pages(root, pages, scratch)
+
+
+def quotes(root, scratch, reference):
+    """Renders the pages and checks each rule box's quote against the reference texts. Returns the
+    exit status."""
+    if not reference or not os.path.isdir(reference):
+        print(
+            f"SKIP: the reference texts are not here ({reference or 'no folder given'}): give their folder, "
+            "which holds c++17/, c++23/ and itanium-abi/, as the cache entry OBJECTDEMOS_GUIDE_REFERENCE"
+        )
+        return SKIP
+    rules = []
+    if render_in(root, scratch, rules) is None:
+        return 1
+    return check_quotes(rules, reference)
+
+
+def check_quotes(rules, reference):
+    """Checks that each rule box's quote stands in the clause it names; returns the exit status."""
+    import references  # noqa: E402  (it reads the texts with pylatexenc, which only this check needs)
+
+    texts = references.Texts(reference)
+    failures = []
+    for rule in rules:
+        why = texts.missing(rule["who"], rule["clause"], rule["versions"], rule["quote"])
+        if why:
+            failures.append(f"{TEMPLATES}/{rule['template']}:{rule['line'] or '?'}: {why}")
+    for failure in failures:
+        print(f"FAIL: {failure}")
+    if failures:
+        print(f"{len(failures)} of the {len(rules)} rule boxes quote words that their clause does not hold")
+        return 1
+    if not rules:
+        print("FAIL: no page has a rule box to check")
+        return 1
+    print(f"every one of the {len(rules)} rule boxes quotes words that stand in its clause, in {reference}")
+    return 0
 
 
 def compare_pages(root, pages, scratch):
