@@ -17,7 +17,7 @@
 #include <new>
 #include <streambuf>
 
-namespace { // NOLINT(cert-dcl59-cpp,google-build-namespaces): internal linkage is the point
+namespace {
 
 // Passes every write and flush through to the stream buffer it wraps, unchanged and unbuffered,
 // and remembers the error number of the first one that fails.

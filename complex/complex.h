@@ -26,7 +26,7 @@ public:
     // Adds the other value into this one.
     Complex& operator+=(const Complex& other);
     // Releases the value.
-    ~Complex(); // NOLINT(performance-trivially-destructible): defined by the implementation
+    ~Complex();
 
 private:
     double real;

@@ -13,7 +13,7 @@ void writeCount(std::int32_t label) {
 }
 
 // Receives a copy of the caller's object, which the caller destroys after the call returns.
-void func(ManyObj /*copy*/) { // NOLINT(performance-unnecessary-value-param): the copy is the point
+void func(ManyObj /*copy*/) {
     writeCount(0);
 }
 

@@ -18,7 +18,7 @@ ManyObj::~ManyObj() {
     --count;
 }
 
-std::int32_t ManyObj::getIndex() { // NOLINT(readability-make-member-function-const)
+std::int32_t ManyObj::getIndex() {
     return index;
 }
 

@@ -16,7 +16,7 @@ public:
     ManyObj& operator=(const ManyObj&) = delete;
 
     // Returns the index given to this object when it was constructed.
-    std::int32_t getIndex(); // NOLINT(readability-make-member-function-const): a plain accessor, as designed
+    std::int32_t getIndex();
 
     // Returns the number of live objects.
     static std::int32_t howMany() noexcept;

@@ -5,7 +5,6 @@ ListShapes::ListShapes() noexcept = default;
 void ListShapes::addShape(Shape* shape) {
     // The allocation is the only step that can fail, and it comes before any change.
     // Nodes live as long as the program: the list never releases one.
-    // cppcheck-suppress publicAllocationError
     head = new Elem{shape, head};
 }
 
@@ -22,7 +21,6 @@ ListShapes::Iterator::Iterator(ListShapes& owner, Elem* node) noexcept : list(&o
 // Copies both fields by name: reading the list link here shows clang's unused-field check that the
 // link is used, which an attribute in the header cannot do under every compiler (g++ 11 ignores
 // [[maybe_unused]] on a member, with a warning).
-// NOLINTNEXTLINE(modernize-use-equals-default)
 ListShapes::Iterator::Iterator(const Iterator& other) noexcept : list(other.list), current(other.current) {}
 
 ListShapes::Iterator& ListShapes::Iterator::operator=(const Iterator& other) noexcept = default;

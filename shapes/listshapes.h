@@ -43,7 +43,6 @@ private:
         Elem* next;
     };
 
-    // cppcheck-suppress unsafeClassCanLeak ; the nodes are kept until the process ends
     Elem* head = nullptr;
 
 public:

@@ -13,7 +13,6 @@ int main() {
     shapes.addShape(new Circle(1, 2, 3));
     shapes.addShape(new Rect(1, 4, 9, 8));
 
-    // NOLINTNEXTLINE(modernize-loop-convert): the walk shows the iterator's own operations
     for (ListShapes::Iterator it = shapes.begin(); it != shapes.end(); ++it) {
         (*it)->draw();
     }

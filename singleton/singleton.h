@@ -17,7 +17,7 @@ public:
     static Singleton* instance() noexcept;
 
     // Returns the stored name itself, not a copy.
-    std::string& getName() { return name; } // NOLINT(readability-make-member-function-const): as designed
+    std::string& getName() { return name; }
 
 private:
     // Sets the name, then announces the construction; only the class builds its instance.

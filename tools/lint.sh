@@ -5,7 +5,7 @@
 # - clang-tidy: every C++ source, with the compile commands of the clang++ build given, and the
 #   headers of every folder of the project (no build folder: git ignores build/, and a folder
 #   that holds a CMakeCache.txt is left alone, whatever its name);
-# - cppcheck: every source of that build;
+# - cppcheck: every source of that build, with the suppressions of tools/cppcheck-suppressions.txt;
 # - include walls: the product folders include only what they may use (tools/include_walls.sh);
 # - shellcheck: every shell script, those named *.sh and those whose first line runs a shell;
 # - black: no Python file needs a change (pyproject.toml);
@@ -150,8 +150,11 @@ if [ "${#patterns[@]}" -ne 0 ]; then
 fi
 
 echo "--- cppcheck"
+# The findings that are the programs' point are suppressed, each with its reason, in one file that
+# names them by their paths from the top of the tree, as cppcheck then reports every finding.
 "$cppcheck" --project="$database" --enable=warning,style,performance,portability \
     --inline-suppr --error-exitcode=1 --suppress=missingIncludeSystem \
+    --suppressions-list=tools/cppcheck-suppressions.txt --relative-paths="$root" \
     --library=googletest --library=tools/cppcheck-typed-tests.cfg -q -j "$jobs" || failed+=(cppcheck)
 
 echo "--- include walls"

@@ -7,6 +7,5 @@
 
 Complex operator+(const Complex& lhs, const Complex& rhs) {
     std::cout << "  operator+ adds #" << traceName(&lhs) << " and #" << traceName(&rhs) << "\n";
-    // NOLINTNEXTLINE(modernize-return-braced-init-list): the form of the return is the experiment
     return {lhs.real + rhs.real, lhs.imag + rhs.imag};
 }

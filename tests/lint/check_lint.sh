@@ -27,6 +27,7 @@ export PRE_COMMIT_HOME=$scratch/pre-commit
 tree=$scratch/tree
 mkdir -p "$tree/tools" "$tree/common" "$tree/shapes" "$tree/support" "$tree/build/gen/shapes"
 for file in tools/lint.sh tools/include_walls.sh tools/requirements.txt tools/cppcheck-typed-tests.cfg \
+    tools/cppcheck-suppressions.txt \
     .clang-format .clang-tidy .shellcheckrc .codespellrc .gitignore .pre-commit-config.yaml pyproject.toml \
     .cmake-format.yaml; do
     cp "$source_dir/$file" "$tree/$file"
