@@ -54,18 +54,19 @@ asked_locale() {
 cmake_asked="cmake --workflow --preset default"
 
 # Each case: its name; the user id; whether there is sudo; whether the locale is there; the lines
-# of the list; what apt-get's plan removes; the files that its install brings; the status; the
-# commands asked, one a line; an extended regular expression for a line of the output.
+# of the list; what apt-get's plan removes; the files of $sys that its install brings (by name, so
+# that a scratch path with a blank stays whole); the status; the commands asked, one a line; an
+# extended regular expression for a line of the output.
 cases=(
-    "root, two packages missing|0|no|yes|$requirements||$sys/a-one $sys/a-two $sys/b|0|$(asked_install)
+    "root, two packages missing|0|no|yes|$requirements||a-one a-two b|0|$(asked_install)
 $cmake_asked|installed pkg-a pkg-b$"
-    "a user with sudo, two packages and the locale missing|1000|yes|no|$requirements||$sys/a-one $sys/a-two $sys/b|0|$(asked_install sudo)
+    "a user with sudo, two packages and the locale missing|1000|yes|no|$requirements||a-one a-two b|0|$(asked_install sudo)
 $(asked_locale)
 $cmake_asked|installed pkg-a pkg-b and the locale fr_FR\.UTF-8$"
     "a user with neither root nor sudo, two packages missing|1000|no|yes|$requirements|||1||the tests need pkg-a pkg-b, .*: as root, run .*/tools/install-requirements\.sh$"
     "a user with neither, nothing missing|1000|no|yes|present-tool:pkg-present|||0|$cmake_asked|everything that the tests need is installed"
     "root, a plan that removes packages|0|no|yes|$requirements|g++-multilib gcc-multilib||1|$(asked_install | head -n 2)|would remove g\+\+-multilib gcc-multilib; nothing installed"
-    "root, a package that does not bring its file|0|no|yes|$requirements||$sys/a-one $sys/a-two|1|$(asked_install)|still missing: $sys/b:pkg-b "
+    "root, a package that does not bring its file|0|no|yes|$requirements||a-one a-two|1|$(asked_install)|still missing: $sys/b:pkg-b "
 )
 
 bin=$scratch/bin
@@ -89,7 +90,7 @@ cat >"$bin/apt-get" <<EOF
 $record
 case " \$* " in
     *" -s "*) for package in \$FIXTURE_REMOVES; do echo "Remv \$package [1.0]"; done ;;
-    *" install "*) for file in \$FIXTURE_BRINGS; do : >"\$file"; done ;;
+    *" install "*) for file in \$FIXTURE_BRINGS; do : >"\$FIXTURE_SYS/\$file"; done ;;
 esac
 EOF
 cat >"$bin/sudo.stand-in" <<'EOF'
@@ -116,7 +117,7 @@ for case in "${cases[@]}"; do
     [ "$sudo" = no ] || cp "$bin/sudo.stand-in" "$bin/sudo"
     status=0
     (cd "$fixture/tree" && FIXTURE=$fixture FIXTURE_AS_ROOT='' FIXTURE_UID=$uid FIXTURE_REMOVES=$removes \
-        FIXTURE_BRINGS=$brings PATH=$bin /bin/sh -c "$line") >"$fixture/out" 2>&1 </dev/null || status=$?
+        FIXTURE_BRINGS=$brings FIXTURE_SYS=$sys PATH=$bin /bin/sh -c "$line") >"$fixture/out" 2>&1 </dev/null || status=$?
     asked=$(cat "$fixture/asked" 2>/dev/null || true)
     if [ "$status" -ne "$want_status" ]; then
         fail "$(printf "%s: README's command ended with status %s, not %s:\n%s" "$name" "$status" "$want_status" \
