@@ -1,0 +1,930 @@
+#!/usr/bin/python3
+"""objectdemos-trace: reports every construction, copy, move, assignment and destruction of the
+objects of a program's own classes, from a real run of the program under gdb.
+
+This one file is both the launcher, which a person runs, and the script that gdb runs inside
+itself: the launcher starts gdb with this file, which then finds itself imported under the name
+of TRACER_NAME and traces the program.
+"""
+
+import json
+import os
+import shlex
+import shutil
+import subprocess
+import sys
+import tempfile
+
+TRACER_NAME = "objectdemos_trace_in_gdb"
+TOOL = "objectdemos-trace"
+# How the launcher hands the program's standard streams and the event text to gdb, which passes
+# the streams on to the program and writes the events to the last one.
+PROGRAM_STDIN_FD, PROGRAM_STDOUT_FD, PROGRAM_STDERR_FD, EVENTS_FD = 3, 4, 5, 6
+USAGE_STATUS = 2
+
+HELP = f"""\
+NAME
+    {TOOL} - report the life of each object of a program's classes
+
+SYNOPSIS
+    {TOOL} [--class NAME]... [--json FILE] [--] PROGRAM [ARGS...]
+
+DESCRIPTION
+    Runs PROGRAM with ARGS under gdb and reports each event in the life of each object of the
+    classes chosen: every construction, copy, move, assignment and destruction, with the object's
+    address, the kind of storage it lives in, and the function, source file and line of the call
+    that caused it. PROGRAM must be built with debug information (-g); its source is not changed.
+
+    PROGRAM's standard input, standard output and standard error are its own: its output passes
+    through byte for byte, and gdb neither reads its input nor writes to its output. The events
+    are written to standard error, one line each, as they happen.
+
+    By default the classes are those whose constructors PROGRAM's own sources define: the
+    compilers' and the system's headers (below /usr/include, /usr/lib and /usr/local/include)
+    are not PROGRAM's own.
+
+    Where the compiler left no code of a special member function to break on (inlined away, never
+    called, or deleted), {TOOL} says once, before PROGRAM starts, which functions it cannot watch.
+
+OPTIONS
+    --class NAME
+        Trace the class NAME only: its name as written in the program (ManyObj, shapes::Circle),
+        or without its namespaces or template arguments (Circle, Box for every Box<T>). Give it
+        again for more classes. A class that PROGRAM does not define is an error, which names the
+        nearest ones that it does.
+    --json FILE
+        Also write the events to FILE as JSON Lines: one JSON object a line, in the order of the
+        events, then one last line for the end of the run.
+    --help
+        Print this help and exit.
+
+EVENTS
+    construct        a constructor other than the copy and move constructors ran
+    copy-construct   the copy constructor ran; the source is named
+    move-construct   the move constructor ran; the source is named
+    copy-assign      the copy assignment operator ran; the source is named
+    move-assign      the move assignment operator ran; the source is named
+    destroy          the destructor ran
+
+    Each object gets a short id, #1, #2, ..., in the order in which it is first seen: the order
+    of construction, for every object whose construction is watched. An event is reported as the
+    function is entered, before its body runs.
+
+    Its storage is told from its address and the process's memory mappings: static (the data
+    of PROGRAM or of a library it loaded), automatic (a thread's stack), or dynamic (the free
+    store, or any other memory PROGRAM mapped).
+
+    The caller is the innermost function on the stack whose source is PROGRAM's own (a call from
+    inside the standard library is shown where PROGRAM called it), or the immediate caller where
+    there is none, as for a static object destroyed at exit by the C library.
+
+JSON FIELDS
+    event       one of the events above
+    class       the class, as the debug information names it
+    this        the object's address, as a string: "0x7ffd5e8c7a4c"
+    id          the object's id, a number
+    source_id   the source's id for a copy, a move or an assignment; null for the others, and
+                for a source that was never seen constructed (built by code that could not
+                be watched)
+    storage     "static", "automatic" or "dynamic"
+    function    the caller's name
+    file        the caller's source file, as the debug information names it, or null
+    line        the line of the call in that file, or null
+    phase       "before-main" (static initialisation), "main", or "exit" (once exit has begun:
+                the destruction of static objects)
+    stdout_bytes  the number of bytes that PROGRAM had written to its standard output (write(2)
+                and writev(2) on descriptor 1) before the event: output still waiting in a
+                buffer of the program is not counted
+
+    The last line is {{"event": "exit", "status": S, "signal": N or null, "stdout_bytes": B,
+    "unwatched": [...]}}: the exit status, the signal that ended PROGRAM, the bytes of standard
+    output it wrote in all, and the functions that could not be watched.
+
+EXIT STATUS
+    PROGRAM's own exit status; 128+N where signal N ended it, after the events up to the signal.
+    2, with a one-line message, where PROGRAM cannot be traced: it does not exist, it has no debug
+    information (build it with -g), a class given is not one of its own, gdb is missing (Debian's
+    package gdb brings it), or the system refuses ptrace, which gdb needs.
+
+EXAMPLES
+    g++ -g -o demo demo.cpp
+    {TOOL} ./demo
+    {TOOL} --class Widget --json events.jsonl ./demo < input.txt > output.txt
+"""
+
+
+# ---------------------------------------------------------------------------------------------
+# The launcher
+
+
+class UsageError(Exception):
+    """A command line or a program that cannot be traced: one line, and status 2."""
+
+
+def parse_arguments(argv):
+    """Returns (classes, json_file, program, arguments) from the command line."""
+    classes, json_file = [], None
+    position = 0
+    while position < len(argv):
+        word = argv[position]
+        if word == "--":
+            position += 1
+            break
+        if word in ("-h", "--help"):
+            sys.stdout.write(HELP)
+            sys.exit(0)
+        if word in ("--class", "--json") or word.startswith(("--class=", "--json=")):
+            name, _, value = word.partition("=")
+            if not _:
+                position += 1
+                if position == len(argv):
+                    raise UsageError(f"{name} needs a value")
+                value = argv[position]
+            if not value:
+                raise UsageError(f"{name} needs a value")
+            if name == "--class":
+                classes.append(value)
+            else:
+                json_file = value
+            position += 1
+            continue
+        if word.startswith("-") and word != "-":
+            raise UsageError(f"unknown option {word} (see {TOOL} --help)")
+        break
+    if position == len(argv):
+        raise UsageError(f"no PROGRAM given (usage: {TOOL} [--class NAME]... [--json FILE] [--] PROGRAM [ARGS...])")
+    return classes, json_file, argv[position], argv[position + 1 :]
+
+
+def find_program(program):
+    """Returns the path of the program as a shell would run it: a name without a slash is looked
+    up on PATH."""
+    if "/" not in program:
+        found = shutil.which(program)
+        if found is None:
+            raise UsageError(f"no such program: {program}")
+        return found
+    if not os.path.exists(program):
+        raise UsageError(f"no such program: {program}")
+    if os.path.isdir(program) or not os.access(program, os.X_OK):
+        raise UsageError(f"{program} is not a program that can be run")
+    return program
+
+
+def launch(argv):
+    """Runs the program under gdb and returns the exit status of the tool."""
+    classes, json_file, program, arguments = parse_arguments(argv)
+    path = find_program(program)
+    gdb = shutil.which("gdb")
+    if gdb is None:
+        raise UsageError("gdb is missing: install the Debian package gdb")
+    with tempfile.TemporaryDirectory(prefix="objectdemos-trace.") as scratch:
+        result_file = os.path.join(scratch, "result.json")
+        request = {
+            "program": os.path.abspath(path),
+            "arguments": arguments,
+            "classes": classes,
+            "json": os.path.abspath(json_file) if json_file else None,
+            "result": result_file,
+            "shell": os.environ.get("SHELL"),
+            "cwd": os.getcwd(),
+        }
+        request_file = os.path.join(scratch, "request.json")
+        with open(request_file, "w", encoding="utf-8") as out:
+            json.dump(request, out)
+        # gdb gets no terminal and no stream of the program's: its standard input is empty, and
+        # what it says itself is kept for an error. The program's streams go to it as descriptors
+        # 3 to 5, which the startup shell moves to 0 to 2; the events go to standard error.
+        streams = {
+            PROGRAM_STDIN_FD: 0,
+            PROGRAM_STDOUT_FD: 1,
+            PROGRAM_STDERR_FD: 2,
+            EVENTS_FD: 2,
+        }
+        saved = []
+        try:
+            for target, source in streams.items():
+                saved.append((target, os.dup(target) if fd_open(target) else None))
+                os.dup2(source, target, inheritable=True)
+            environment = dict(os.environ, SHELL="/bin/sh", OBJECTDEMOS_TRACE_REQUEST=request_file)
+            command = [
+                gdb,
+                "-nx",
+                "-batch",
+                "-iex",
+                "set auto-load off",
+                "-iex",
+                "set debuginfod enabled off",
+                "-ex",
+                "python import runpy; runpy.run_path(" + repr(os.path.abspath(__file__)) + ", run_name=" + repr(TRACER_NAME) + ")",
+            ]
+            with open(os.path.join(scratch, "gdb.log"), "w+b") as log:
+                status = subprocess.run(
+                    command,
+                    stdin=subprocess.DEVNULL,
+                    stdout=log,
+                    stderr=log,
+                    env=environment,
+                    pass_fds=tuple(streams),
+                    check=False,
+                ).returncode
+                log.seek(0)
+                said = log.read().decode("utf-8", "replace")
+                if os.environ.get("OBJECTDEMOS_TRACE_DEBUG"):
+                    sys.stderr.write(said)
+        finally:
+            for target, copy in reversed(saved):
+                if copy is None:
+                    os.close(target)
+                else:
+                    os.dup2(copy, target)
+                    os.close(copy)
+        try:
+            with open(result_file, encoding="utf-8") as result_in:
+                result = json.load(result_in)
+        except (OSError, ValueError):
+            lines = [line for line in said.splitlines() if line.strip()]
+            reason = lines[-1] if lines else f"gdb ended with status {status} and said nothing"
+            raise UsageError(f"gdb could not trace {program}: {reason}") from None
+    if result.get("error"):
+        raise UsageError(result["error"])
+    if result.get("signal") is not None:
+        return 128 + result["signal"]
+    return result["status"]
+
+
+def fd_open(fd):
+    """Tells whether the descriptor is open."""
+    try:
+        os.fstat(fd)
+    except OSError:
+        return False
+    return True
+
+
+def main(argv):
+    """The launcher's entry point."""
+    try:
+        return launch(argv)
+    except UsageError as error:
+        sys.stderr.write(f"{TOOL}: {error}\n")
+        return USAGE_STATUS
+
+
+# ---------------------------------------------------------------------------------------------
+# The tracer, which runs inside gdb
+
+
+def tracer_main():
+    """Traces the program that the launcher's request names, inside gdb."""
+    import bisect  # pylint: disable=import-outside-toplevel
+    import difflib  # pylint: disable=import-outside-toplevel
+    import re  # pylint: disable=import-outside-toplevel
+
+    import gdb  # pylint: disable=import-error,import-outside-toplevel
+
+    with open(os.environ["OBJECTDEMOS_TRACE_REQUEST"], encoding="utf-8") as request_in:
+        request = json.load(request_in)
+    result = {"status": None, "signal": None, "error": None}
+
+    def finish():
+        with open(request["result"], "w", encoding="utf-8") as out:
+            json.dump(result, out)
+
+    def refuse(message):
+        result["error"] = message
+        finish()
+
+    program = request["program"]
+    shown = os.path.relpath(program, request["cwd"]) if program.startswith(request["cwd"] + "/") else program
+    for setting in ("pagination off", "confirm off", "breakpoint pending on", "print demangle on"):
+        gdb.execute("set " + setting)
+    try:
+        gdb.execute("file " + gdb_quote(program), to_string=True)
+    except gdb.error as error:
+        refuse(f"gdb cannot read {shown}: {error}")
+        return
+    if gdb.lookup_global_symbol("main") is None or gdb.lookup_global_symbol("main").symtab is None:
+        refuse(f"{shown} has no debug information: build it with -g")
+        return
+
+    # The program's environment is the launcher's: gdb started with a shell of its own choosing.
+    if request["shell"] is None:
+        gdb.execute("unset environment SHELL")
+    else:
+        gdb.execute(f"set environment SHELL={request['shell']}")
+    words = " ".join(shlex.quote(argument) for argument in request["arguments"])
+    redirections = (
+        f"0<&{PROGRAM_STDIN_FD} 1>&{PROGRAM_STDOUT_FD} 2>&{PROGRAM_STDERR_FD} "
+        f"{PROGRAM_STDIN_FD}<&- {PROGRAM_STDOUT_FD}>&- {PROGRAM_STDERR_FD}>&- {EVENTS_FD}>&-"
+    )
+
+    try:
+        gdb.execute(f"starti {words} {redirections}", to_string=True)
+    except gdb.error as error:
+        text = str(error)
+        if "ptrace" in text.lower():
+            refuse(f"the system refuses ptrace here, which gdb needs to trace {shown}")
+        else:
+            refuse(f"gdb cannot run {shown}: {text}")
+        return
+    if gdb.selected_inferior().pid == 0:
+        refuse(f"the system refuses ptrace here, which gdb needs to trace {shown}")
+        return
+
+    system_prefixes = ("/usr/include/", "/usr/lib/", "/usr/local/include/")
+
+    def own_file(name):
+        return name is not None and not os.path.normpath(name).startswith(system_prefixes)
+
+    # The special member functions that PROGRAM's own sources define, by class.
+    listing = gdb.execute("info functions -q -n ::", to_string=True)
+    classes = {}
+    current_file = None
+    for text in listing.splitlines():
+        if text.startswith("File ") and text.endswith(":"):
+            current_file = text[5:-1]
+            continue
+        match = re.match(r"^\d+:\s+(.*);$", text)
+        if not match or not own_file(current_file):
+            continue
+        name, parameters = split_signature(match.group(1))
+        if name is None:
+            continue
+        owner, _, member = name.rpartition("::")
+        if not owner:
+            continue
+        bare = strip_template(owner.rpartition("::")[2])
+        if member == bare:
+            classes.setdefault(owner, set()).add(f"{name}({parameters})")
+        elif member in ("~" + bare, "operator="):
+            classes.setdefault(owner, set())
+            classes[owner].add(f"{name}({parameters})")
+    defined = {owner for owner, members in classes.items() if any(is_constructor(m, owner) for m in members)}
+    chosen = set()
+    for wanted in request["classes"]:
+        matches = {owner for owner in defined if wanted in (owner, owner.rpartition("::")[2], strip_template(owner), strip_template(owner.rpartition("::")[2]))}
+        if not matches:
+            names = sorted(defined)
+            nearest = difflib.get_close_matches(wanted, names, n=3, cutoff=0.5) or names[:5]
+            refuse(
+                f"{shown} defines no class {wanted}"
+                + (f"; the nearest it defines: {', '.join(nearest)}" if nearest else "; it defines no class with a constructor in its own sources")
+            )
+            return
+        chosen |= matches
+    if not request["classes"]:
+        chosen = defined
+
+    # Every declared special member of the chosen classes, as gdb prints the class, so that one
+    # with no code left can be named.
+    declared = {}
+    for owner in chosen:
+        try:
+            text = gdb.execute(f"ptype {gdb_type_quote(owner)}", to_string=True)
+        except gdb.error:
+            continue
+        declared[owner] = declared_special_members(text, owner)
+
+    # Breakpoints: one at each function's entry, where the registers hold what the calling
+    # convention puts there, and one at each place where a call of it was inlined.
+    watched_ranges = []  # (start, end, owner, family)
+    entries = []  # (address, owner, kind)
+    inlined = []  # (address, owner, kind, name)
+    unwatched = []
+    for owner in sorted(chosen):
+        members = set(classes.get(owner, ()))
+        for signature in declared.get(owner, ()):
+            members.add(signature)
+        for signature in sorted(members):
+            kind = event_kind(signature, owner)
+            if kind is None:
+                continue
+            try:
+                probe = gdb.Breakpoint(f"-qualified -function {signature}", internal=True)
+            except (gdb.error, RuntimeError):
+                probe = None
+            addresses = []
+            if probe is not None and not probe.pending:
+                addresses = [int(location.address) for location in probe.locations]
+            if probe is not None:
+                probe.delete()
+            if not addresses:
+                unwatched.append(signature)
+                continue
+            for address in addresses:
+                # The function that holds the place: the special member itself, entered there,
+                # or another one into which a call of it was inlined.
+                block, outermost = gdb.block_for_pc(address), None
+                while block is not None and not block.is_global and not block.is_static:
+                    if block.function is not None:
+                        outermost = block
+                    block = block.superblock
+                if outermost is None:
+                    continue
+                if same_function(outermost.function.print_name, signature):
+                    entries.append((int(outermost.function.value().address), owner, kind))
+                    watched_ranges.append((outermost.start, outermost.end, owner, family(kind)))
+                else:
+                    inlined.append((address, owner, kind, signature))
+    unwatched = sorted(set(unwatched))
+    watched_ranges.sort()
+    range_starts = [start for start, _, _, _ in watched_ranges]
+
+    events_out = os.fdopen(EVENTS_FD, "w", buffering=1, encoding="utf-8", errors="replace")
+    json_out = None
+    if request["json"]:
+        try:
+            json_out = open(request["json"], "w", encoding="utf-8")
+        except OSError as error:
+            refuse(f"cannot write {request['json']}: {error.strerror}")
+            return
+
+    if unwatched:
+        events_out.write(
+            f"[trace] could not watch {len(unwatched)} function{'s' if len(unwatched) != 1 else ''}, of which "
+            f"{shown} holds no code (deleted, never called, or inlined away with nothing left to break on): {'; '.join(unwatched)}\n"
+        )
+
+    state = {"next_id": 1, "phase": "before-main", "stdout": 0, "last": None, "maps": None, "static": None}
+    live = {}
+    callers = {}
+
+    def inferior_pid():
+        return gdb.selected_inferior().pid
+
+    def read_static_ranges():
+        ranges = []
+        text = gdb.execute("info files", to_string=True)
+        for found in re.finditer(r"(0x[0-9a-f]+) - (0x[0-9a-f]+) is (\.data|\.bss|\.data\.rel\.ro)\b", text):
+            ranges.append((int(found.group(1), 16), int(found.group(2), 16), "static"))
+        return ranges
+
+    def read_maps():
+        ranges = []
+        sp = int(gdb.newest_frame().read_register("rsp"))
+        with open(f"/proc/{inferior_pid()}/maps", encoding="utf-8") as maps:
+            for text in maps:
+                fields = text.split(maxsplit=5)
+                low, high = (int(part, 16) for part in fields[0].split("-"))
+                path = fields[5].strip() if len(fields) > 5 else ""
+                if path == "[stack]" or low <= sp < high:
+                    ranges.append((low, high, "automatic"))
+                elif path == "[heap]" or (path == "" and "w" in fields[1]):
+                    ranges.append((low, high, "dynamic"))
+                elif path and not path.startswith("[") and "w" in fields[1]:
+                    ranges.append((low, high, "static"))
+        return ranges
+
+    def storage_of(address):
+        # The ELF sections first, which tell a program's data from the anonymous memory beside it.
+        for attempt in (False, True):
+            if state["static"] is None or attempt:
+                state["static"] = read_static_ranges()
+                state["maps"] = read_maps()
+            for low, high, kind in state["static"]:
+                if low <= address < high:
+                    return kind
+            for low, high, kind in state["maps"]:
+                if low <= address < high:
+                    return kind
+        return "dynamic"
+
+    def own_frame_caller(frame):
+        """The innermost frame older than FRAME whose source is PROGRAM's own, or the immediate
+        caller where there is none."""
+        immediate = frame.older()
+        candidate = immediate
+        while candidate is not None:
+            sal = candidate.find_sal()
+            if sal.symtab is not None and own_file(sal.symtab.filename):
+                return candidate
+            candidate = candidate.older()
+        return immediate
+
+    def describe_frame(frame):
+        if frame is None:
+            return ("?", None, None)
+        sal = frame.find_sal()
+        name = frame.function().print_name if frame.function() is not None else (frame.name() or "?")
+        if sal.symtab is None:
+            return (name, None, None)
+        return (name, sal.symtab.fullname(), sal.line)
+
+    def caller_at_entry(return_address):
+        """The caller of a function at its entry, from its return address: cached by that
+        address, since a call site stays where it is."""
+        known = callers.get(return_address)
+        if known is not None:
+            return known
+        sal = gdb.find_pc_line(return_address - 1)
+        block = gdb.block_for_pc(return_address - 1)
+        function = None
+        while block is not None:
+            if block.function is not None:
+                function = block.function
+                break
+            block = block.superblock
+        if sal.symtab is not None and own_file(sal.symtab.filename) and function is not None and not block_is_inlined_any(block):
+            known = (function.print_name, sal.symtab.fullname(), sal.line)
+        else:
+            known = describe_frame(own_frame_caller(gdb.newest_frame()))
+        callers[return_address] = known
+        return known
+
+    def identify(owner, address):
+        key = (owner, address)
+        if key not in live:
+            live[key] = state["next_id"]
+            state["next_id"] += 1
+        return live[key]
+
+    def emit(kind, owner, this, source, caller):
+        object_id = identify(owner, this)
+        source_id = None
+        if source is not None:
+            source_id = live.get((owner, source))
+        if kind == "destroy":
+            live.pop((owner, this), None)
+        storage = storage_of(this)
+        function, file_name, line = caller
+        place = "" if file_name is None else f" at {display_path(file_name, request['cwd'])}:{line}"
+        text = f"[trace] {kind} {owner} #{object_id}"
+        if source is not None:
+            text += f" from #{source_id}" if source_id is not None else " from an object not seen constructed"
+        text += f": {storage} storage at {this:#x}, called from {function}{place}"
+        if state["phase"] != "main":
+            text += " (before main)" if state["phase"] == "before-main" else " (at exit)"
+        events_out.write(text + "\n")
+        if json_out is not None:
+            record = {
+                "event": kind,
+                "class": owner,
+                "this": f"{this:#x}",
+                "id": object_id,
+                "source_id": source_id,
+                "storage": storage,
+                "function": function,
+                "file": file_name,
+                "line": line,
+                "phase": state["phase"],
+                "stdout_bytes": state["stdout"],
+            }
+            json_out.write(json.dumps(record) + "\n")
+
+    def nested_part(owner, kind, this, return_address, sp):
+        """Tells whether the entry is the inner part of an event already reported: a constructor
+        that another constructor of the class delegates to, a complete or base object variant
+        that another variant calls or jumps to, or the destructor that a deleting destructor
+        calls, each for the same object."""
+        last = state["last"]
+        if last is None or last[0] != owner or last[2] != this or family(last[1]) != family(kind):
+            return False
+        position = bisect.bisect_right(range_starts, return_address) - 1
+        if position >= 0:
+            start, end, range_owner, range_family = watched_ranges[position]
+            if start <= return_address < end and range_owner == owner and range_family == family(kind):
+                return True
+        return last[3] == return_address and last[4] == sp
+
+    inferior = gdb.selected_inferior()
+
+    class Entry(gdb.Breakpoint):
+        """A special member's entry: stops nowhere, reports the event."""
+
+        def __init__(self, address, owner, kind):
+            super().__init__(f"*{address:#x}", internal=True)
+            self.owner, self.kind = owner, kind
+            self.has_source = kind not in ("construct", "destroy")
+
+        def stop(self):
+            frame = gdb.newest_frame()
+            this = int(frame.read_register("rdi"))
+            sp = int(frame.read_register("rsp"))
+            return_address = int.from_bytes(inferior.read_memory(sp, 8), "little")
+            if nested_part(self.owner, self.kind, this, return_address, sp):
+                return False
+            source = int(frame.read_register("rsi")) if self.has_source else None
+            emit(self.kind, self.owner, this, source, caller_at_entry(return_address))
+            state["last"] = (self.owner, self.kind, this, return_address, sp)
+            return False
+
+    class Inlined(gdb.Breakpoint):
+        """A place where a call of a special member was inlined: stops, so that the main loop can
+        find the object, which the inlined code may hold only a few instructions on."""
+
+        def __init__(self, address, owner, kind):
+            # A user's breakpoint: gdb shows the inlined call's own frame only where one stops.
+            super().__init__(f"*{address:#x}")
+            self.owner, self.kind = owner, kind
+
+        def stop(self):
+            return True
+
+    class PhaseMark(gdb.Breakpoint):
+        """main's entry, or exit's: stops nowhere, notes the phase."""
+
+        def __init__(self, spec, phase):
+            super().__init__(spec, internal=True)
+            self.phase = phase
+
+        def stop(self):
+            if self.phase != "main" or state["phase"] == "before-main":
+                state["phase"] = self.phase
+            return False
+
+    class ExitRegistration(gdb.Breakpoint):
+        """__cxa_atexit: stops nowhere; gives the address of a static object whose construction
+        was seen inlined without it, as the object its destructor is registered with."""
+
+        def stop(self):
+            awaiting = state.get("awaiting")
+            if awaiting is None:
+                return False
+            frame = gdb.newest_frame()
+            function = int(frame.read_register("rdi"))
+            if (function, awaiting[0]) in destructor_entries:
+                state["awaiting"] = None
+                this = int(frame.read_register("rsi"))
+                emit(awaiting[1], awaiting[0], this, None, awaiting[2])
+                state["last"] = (awaiting[0], awaiting[1], this, None, None)
+            return False
+
+    destructor_entries = {(address, owner) for address, owner, kind in entries if kind == "destroy"}
+    for address, owner, kind in sorted(set(entries)):
+        Entry(address, owner, kind)
+    if inlined:
+        ExitRegistration("-qualified __cxa_atexit", internal=True)
+    inlined_points = {}
+    for address, owner, kind, signature in inlined:
+        inlined_points[address] = Inlined(address, owner, kind)
+        inlined_points[address].signature = signature
+    PhaseMark("*" + hex(int(gdb.lookup_global_symbol("main").value().address)), "main")
+    PhaseMark("-qualified exit", "exit")
+    gdb.execute("catch syscall write writev", to_string=True)
+    for signal_setting in ("all", "SIGINT"):
+        gdb.execute(f"handle {signal_setting} nostop noprint pass", to_string=True)
+
+    def alive():
+        selected = gdb.selected_inferior()
+        return selected is not None and selected.pid != 0
+
+    def pending_inline_event(point):
+        """Reports the event of an inlined call where the main loop stopped, once the object it
+        is for can be read: the inlined code may keep it in a register a few instructions on."""
+        target_seen = [None]
+        for _ in range(64):
+            frame = gdb.newest_frame()
+            target = None
+            while frame is not None and frame.type() == gdb.INLINE_FRAME:
+                name = frame.function().print_name if frame.function() else ""
+                if same_function(name, point.signature):
+                    target = frame
+                    break
+                frame = frame.older()
+            if target is None:
+                break
+            if target_seen[0] is None:
+                target_seen[0] = target
+            try:
+                value = target.read_var("this")
+                if not value.is_optimized_out:
+                    this = int(value)
+                    source = None
+                    if point.kind not in ("construct", "destroy"):
+                        source = int(target.read_var(first_parameter_name(target)).address)
+                    emit(point.kind, point.owner, this, source, describe_frame(own_frame_caller(target)))
+                    state["last"] = (point.owner, point.kind, this, None, None)
+                    return True
+            except (gdb.error, ValueError):
+                pass
+            gdb.execute("nexti", to_string=True)
+        if target_seen[0] is not None and point.kind == "construct":
+            # A static object built by inlined code that keeps no trace of its address, as
+            # clang's does: its destructor is registered for exit with that address right after.
+            state["awaiting"] = (point.owner, point.kind, describe_frame(own_frame_caller(target_seen[0])))
+        return False
+
+    gdb.execute("continue", to_string=True)
+    while alive():
+        frame = gdb.newest_frame()
+        pc = int(frame.pc())
+        if pc in inlined_points:
+            pending_inline_event(inlined_points[pc])
+        else:
+            rax = int(frame.read_register("rax"))
+            if rax != -38 and int(frame.read_register("rdi")) == 1 and rax > 0:
+                state["stdout"] += rax
+        try:
+            gdb.execute("continue", to_string=True)
+        except gdb.error:
+            break
+    signal = gdb.convenience_variable("_exitsignal")
+    code = gdb.convenience_variable("_exitcode")
+    result["signal"] = int(signal) if signal is not None else None
+    result["status"] = int(code) if code is not None else 0
+    if json_out is not None:
+        json_out.write(
+            json.dumps(
+                {
+                    "event": "exit",
+                    "status": result["status"],
+                    "signal": result["signal"],
+                    "stdout_bytes": state["stdout"],
+                    "unwatched": unwatched,
+                }
+            )
+            + "\n"
+        )
+        json_out.close()
+    events_out.flush()
+    finish()
+
+
+def gdb_quote(path):
+    """Quotes a file name for gdb's file command."""
+    return '"' + path.replace("\\", "\\\\").replace('"', '\\"') + '"'
+
+
+def gdb_type_quote(name):
+    """Returns the class name as ptype reads it."""
+    return name
+
+
+def split_signature(text):
+    """Returns (qualified name, parameters) of a function as gdb's info functions prints it,
+    with its return type, if any, left out; (None, None) for what is no member function."""
+    if not text.endswith(")"):
+        return None, None
+    depth = 0
+    for position in range(len(text) - 1, -1, -1):
+        depth += {")": 1, "(": -1}.get(text[position], 0)
+        if depth == 0:
+            head, parameters = text[:position], text[position + 1 : -1]
+            break
+    else:
+        return None, None
+    # The name is the last word of the head, templates' angle brackets and blanks within them
+    # kept together: "void Box<int, long>::Box" gives "Box<int, long>::Box".
+    depth = 0
+    for position in range(len(head) - 1, -1, -1):
+        char = head[position]
+        depth += {">": 1, "<": -1, ")": 1, "(": -1}.get(char, 0)
+        if depth == 0 and char in " *&":
+            if head[position + 1 :].startswith("operator"):
+                return head[position + 1 :], parameters
+            name = head[position + 1 :]
+            break
+    else:
+        name = head
+    if parameters == "void":
+        parameters = ""
+    return name, parameters
+
+
+def same_function(name, signature):
+    """Tells whether a function's name, as gdb prints it, is the signature's."""
+    return name.replace(" ", "") == signature.replace(" ", "")
+
+
+def strip_template(name):
+    """Returns the name without its template arguments: "Box<int>" gives "Box"."""
+    return name.split("<", 1)[0]
+
+
+def strip_parameters(name):
+    """Returns a function's name without its parameter list."""
+    return name.split("(", 1)[0]
+
+
+def is_constructor(signature, owner):
+    """Tells whether the signature is one of the constructors of the class."""
+    name = strip_parameters(signature)
+    return name == owner + "::" + strip_template(owner.rpartition("::")[2])
+
+
+def normal_type(text):
+    """Returns a parameter type with its blanks as gdb's demangler writes them."""
+    text = text.strip()
+    for keyword in ("class ", "struct ", "union ", "enum "):
+        text = text.replace(keyword, "")
+    text = text.replace(" &", "&").replace(" *", "*")
+    if text.startswith("const "):
+        text = text[6:] + " const"
+        text = text.replace("& const", " const&").replace("&& const", " const&&")
+    return text
+
+
+def event_kind(signature, owner):
+    """Returns the event that a special member function of the class reports, or None for a
+    function that is no special member (an assignment from another type)."""
+    name = strip_parameters(signature)
+    parameters = signature[len(name) + 1 : -1]
+    bare = strip_template(owner.rpartition("::")[2])
+    single = [normal_type(part) for part in split_parameters(parameters)]
+    copy_types = {owner + "&", owner + " const&", owner + " volatile&", owner + " const volatile&"}
+    move_types = {owner + "&&", owner + " const&&"}
+    if name == owner + "::~" + bare:
+        return "destroy"
+    if name == owner + "::" + bare:
+        if len(single) == 1 and single[0] in copy_types:
+            return "copy-construct"
+        if len(single) == 1 and single[0] in move_types:
+            return "move-construct"
+        return "construct"
+    if name == owner + "::operator=" and len(single) == 1:
+        if single[0] in copy_types or single[0] == owner:
+            return "copy-assign"
+        if single[0] in move_types:
+            return "move-assign"
+    return None
+
+
+def split_parameters(text):
+    """Splits a parameter list at its top-level commas."""
+    if not text.strip():
+        return []
+    parts, depth, current = [], 0, ""
+    for char in text:
+        depth += {"<": 1, "(": 1, ">": -1, ")": -1}.get(char, 0)
+        if char == "," and depth == 0:
+            parts.append(current)
+            current = ""
+        else:
+            current += char
+    parts.append(current)
+    return parts
+
+
+def family(kind):
+    """Returns which family an event belongs to: the constructions, the assignments or the
+    destruction."""
+    if kind.endswith("construct"):
+        return "construct"
+    if kind.endswith("assign"):
+        return "assign"
+    return "destroy"
+
+
+def declared_special_members(text, owner):
+    """Returns the special members that the class declares, as gdb's ptype prints it, written as
+    the debug information's demangled names are."""
+    bare = strip_template(owner.rpartition("::")[2])
+    found = []
+    for line in text.splitlines():
+        line = line.strip().rstrip(";")
+        for prefix in ("virtual ",):
+            if line.startswith(prefix):
+                line = line[len(prefix) :]
+        head, _, rest = line.partition("(")
+        if not rest.endswith(")"):
+            continue
+        parameters = rest[:-1]
+        if parameters == "void":
+            parameters = ""
+        head = head.strip()
+        words = head.split()
+        if not words:
+            continue
+        member = words[-1]
+        if member in (bare, "~" + bare):
+            pass
+        elif member == "operator=":
+            pass
+        else:
+            continue
+        normal = ", ".join(normal_type(part) for part in split_parameters(parameters))
+        found.append(f"{owner}::{member}({normal})")
+    return found
+
+
+def block_is_inlined_any(block):
+    """Tells whether the function block is an inlined call within another function."""
+    upper = block.superblock
+    while upper is not None:
+        if upper.function is not None:
+            return True
+        upper = upper.superblock
+    return False
+
+
+def first_parameter_name(frame):
+    """Returns the name of the first parameter other than this of the frame's function."""
+    block = frame.block()
+    for symbol in block:
+        if symbol.is_argument and symbol.name != "this":
+            return symbol.name
+    raise ValueError("no parameter")
+
+
+def display_path(path, cwd):
+    """Returns a path relative to the working directory where it lies below it."""
+    if path.startswith(cwd.rstrip("/") + "/"):
+        return os.path.relpath(path, cwd)
+    return path
+
+
+if __name__ == TRACER_NAME:
+    tracer_main()
+elif __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
