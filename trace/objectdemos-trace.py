@@ -186,7 +186,7 @@ def launch(argv):
             "classes": classes,
             "json": os.path.abspath(json_file) if json_file else None,
             "result": result_file,
-            "shell": os.environ.get("SHELL"),
+            "environment": {name: original_environment().get(name) for name in ("LINES", "COLUMNS")},
             "cwd": os.getcwd(),
         }
         request_file = os.path.join(scratch, "request.json")
@@ -206,7 +206,6 @@ def launch(argv):
             for target, source in streams.items():
                 saved.append((target, os.dup(target) if fd_open(target) else None))
                 os.dup2(source, target, inheritable=True)
-            environment = dict(os.environ, SHELL="/bin/sh", OBJECTDEMOS_TRACE_REQUEST=request_file)
             command = [
                 gdb,
                 "-nx",
@@ -216,7 +215,8 @@ def launch(argv):
                 "-iex",
                 "set debuginfod enabled off",
                 "-ex",
-                "python import runpy; runpy.run_path(" + repr(os.path.abspath(__file__)) + ", run_name=" + repr(TRACER_NAME) + ")",
+                f"python import runpy; runpy.run_path({os.path.abspath(__file__)!r}, "
+                f"init_globals={{'REQUEST_FILE': {request_file!r}}}, run_name={TRACER_NAME!r})",
             ]
             with open(os.path.join(scratch, "gdb.log"), "w+b") as log:
                 status = subprocess.run(
@@ -224,8 +224,8 @@ def launch(argv):
                     stdin=subprocess.DEVNULL,
                     stdout=log,
                     stderr=log,
-                    env=environment,
                     pass_fds=tuple(streams),
+                    env=original_environment(),
                     check=False,
                 ).returncode
                 log.seek(0)
@@ -247,10 +247,36 @@ def launch(argv):
             reason = lines[-1] if lines else f"gdb ended with status {status} and said nothing"
             raise UsageError(f"gdb could not trace {program}: {reason}") from None
     if result.get("error"):
+        if result.get("startup_failed") and not ptrace_allowed():
+            raise UsageError(f"the system refuses ptrace here, which gdb needs to trace {program}")
         raise UsageError(result["error"])
     if result.get("signal") is not None:
         return 128 + result["signal"]
     return result["status"]
+
+
+def ptrace_allowed():
+    """Tells whether a child of this process may ask to be traced, as gdb's children do: some
+    containers' seccomp filters refuse ptrace."""
+    import ctypes  # pylint: disable=import-outside-toplevel
+
+    child = os.fork()
+    if child == 0:
+        libc = ctypes.CDLL(None, use_errno=True)
+        os._exit(0 if libc.ptrace(0, 0, None, None) == 0 else 1)  # PTRACE_TRACEME
+    _, status = os.waitpid(child, 0)
+    return os.waitstatus_to_exitcode(status) == 0
+
+
+def original_environment():
+    """Returns the environment that this process was started with: Python's start may add to its
+    own (LC_CTYPE, where it coerces the C locale), which the program must not get."""
+    try:
+        with open("/proc/self/environ", "rb") as text:
+            pairs = [entry.partition(b"=") for entry in text.read().split(b"\0") if entry]
+    except OSError:
+        return dict(os.environ)
+    return {os.fsdecode(name): os.fsdecode(value) for name, _, value in pairs}
 
 
 def fd_open(fd):
@@ -283,8 +309,11 @@ def tracer_main():
 
     import gdb  # pylint: disable=import-error,import-outside-toplevel
 
-    with open(os.environ["OBJECTDEMOS_TRACE_REQUEST"], encoding="utf-8") as request_in:
+    with open(globals()["REQUEST_FILE"], encoding="utf-8") as request_in:
         request = json.load(request_in)
+    # The shell that starts the program is one whose quoting the request's arguments follow; the
+    # program's environment, which gdb took at its start, keeps the user's SHELL.
+    os.environ["SHELL"] = "/bin/sh"
     result = {"status": None, "signal": None, "error": None}
 
     def finish():
@@ -308,11 +337,13 @@ def tracer_main():
         refuse(f"{shown} has no debug information: build it with -g")
         return
 
-    # The program's environment is the launcher's: gdb started with a shell of its own choosing.
-    if request["shell"] is None:
-        gdb.execute("unset environment SHELL")
-    else:
-        gdb.execute(f"set environment SHELL={request['shell']}")
+    # The program's environment is the launcher's, but for the terminal's size, which gdb sets
+    # for its own use.
+    for variable, value in request["environment"].items():
+        if value is None:
+            gdb.execute(f"unset environment {variable}")
+        else:
+            gdb.execute(f"set environment {variable}={value}")
     words = " ".join(shlex.quote(argument) for argument in request["arguments"])
     redirections = (
         f"0<&{PROGRAM_STDIN_FD} 1>&{PROGRAM_STDOUT_FD} 2>&{PROGRAM_STDERR_FD} "
@@ -322,14 +353,12 @@ def tracer_main():
     try:
         gdb.execute(f"starti {words} {redirections}", to_string=True)
     except gdb.error as error:
-        text = str(error)
-        if "ptrace" in text.lower():
-            refuse(f"the system refuses ptrace here, which gdb needs to trace {shown}")
-        else:
-            refuse(f"gdb cannot run {shown}: {text}")
+        result["startup_failed"] = True
+        refuse(f"gdb cannot run {shown}: {error}")
         return
     if gdb.selected_inferior().pid == 0:
-        refuse(f"the system refuses ptrace here, which gdb needs to trace {shown}")
+        result["startup_failed"] = True
+        refuse(f"gdb cannot run {shown}: it ended before its first instruction")
         return
 
     system_prefixes = ("/usr/include/", "/usr/lib/", "/usr/local/include/")
@@ -685,7 +714,7 @@ def tracer_main():
             if target is None:
                 break
             if target_seen[0] is None:
-                target_seen[0] = target
+                target_seen[0] = describe_frame(own_frame_caller(target))
             try:
                 value = target.read_var("this")
                 if not value.is_optimized_out:
@@ -693,16 +722,16 @@ def tracer_main():
                     source = None
                     if point.kind not in ("construct", "destroy"):
                         source = int(target.read_var(first_parameter_name(target)).address)
-                    emit(point.kind, point.owner, this, source, describe_frame(own_frame_caller(target)))
+                    emit(point.kind, point.owner, this, source, target_seen[0])
                     state["last"] = (point.owner, point.kind, this, None, None)
                     return True
             except (gdb.error, ValueError):
                 pass
             gdb.execute("nexti", to_string=True)
-        if target_seen[0] is not None and point.kind == "construct":
+        if target_seen[0] is not None and point.kind == "construct" and state["phase"] == "before-main":
             # A static object built by inlined code that keeps no trace of its address, as
             # clang's does: its destructor is registered for exit with that address right after.
-            state["awaiting"] = (point.owner, point.kind, describe_frame(own_frame_caller(target_seen[0])))
+            state["awaiting"] = (point.owner, point.kind, target_seen[0])
         return False
 
     gdb.execute("continue", to_string=True)

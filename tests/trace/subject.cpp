@@ -1,0 +1,42 @@
+// A program whose streams, arguments, environment and exit status the trace tool must leave as
+// they are. Usage: objectdemos_trace_subject echo ARGS... | environment | status N | abort
+//   echo         prints each argument in brackets, then copies standard input to standard output
+//   environment  prints its environment, one variable a line
+//   status N     exits with status N
+//   abort        makes an object, says so on standard error, and ends by SIGABRT
+#include "tests/trace/tracked.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <string>
+
+extern char** environ; // NOLINT(readability-redundant-declaration): POSIX declares it nowhere
+
+int main(int argc, char** argv) {
+    const std::string mode = argc > 1 ? argv[1] : "";
+    if (mode == "echo") {
+        for (int i = 2; i < argc; ++i) {
+            std::cout << '[' << argv[i] << "]\n";
+        }
+        std::cout << std::cin.rdbuf();
+        return 0;
+    }
+    if (mode == "environment") {
+        for (char** variable = environ; *variable != nullptr; ++variable) {
+            std::cout << *variable << '\n';
+        }
+        return 0;
+    }
+    if (mode == "status" && argc > 2) {
+        return std::atoi(argv[2]); // NOLINT(cert-err34-c): the tests give a number
+    }
+    if (mode == "abort") {
+        const Tracked doomed(1);
+        std::fprintf(stderr, "aborting\n");
+        std::abort();
+    }
+    std::fprintf(stderr, "usage: objectdemos_trace_subject echo ARGS... | environment | status N | abort\n");
+    return 2;
+}
