@@ -454,7 +454,13 @@ def tracer_main():
                 if same_function(outermost.function.print_name, signature):
                     entries.append((int(outermost.function.value().address), owner, kind))
                     watched_ranges.append((outermost.start, outermost.end, owner, family(kind)))
-                else:
+                elif not any(
+                    same_function(outermost.function.print_name, other) and family(event_kind(other, owner)) == family(kind)
+                    for other in members
+                    if event_kind(other, owner) is not None
+                ):
+                    # A call inlined into another special member of the class for the same
+                    # object, as a delegated constructor's, is that member's event.
                     inlined.append((address, owner, kind, signature))
     unwatched = sorted(set(unwatched))
     watched_ranges.sort()

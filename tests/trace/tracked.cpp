@@ -4,9 +4,8 @@
 
 const char* storage = "static";
 
-Tracked::Tracked() {
-    report("construct", nullptr);
-}
+// Delegates: one object, one construction, though two constructors run.
+Tracked::Tracked() : Tracked(0) {}
 
 Tracked::Tracked(int value) : number(value) {
     report("construct", nullptr);
