@@ -392,13 +392,22 @@ def tracer_main():
     defined = {owner for owner, members in classes.items() if any(is_constructor(m, owner) for m in members)}
     chosen = set()
     for wanted in request["classes"]:
-        matches = {owner for owner in defined if wanted in (owner, owner.rpartition("::")[2], strip_template(owner), strip_template(owner.rpartition("::")[2]))}
+        matches = {
+            owner
+            for owner in defined
+            if wanted
+            in (owner, owner.rpartition("::")[2], strip_template(owner), strip_template(owner.rpartition("::")[2]))
+        }
         if not matches:
             names = sorted(defined)
             nearest = difflib.get_close_matches(wanted, names, n=3, cutoff=0.5) or names[:5]
             refuse(
                 f"{shown} defines no class {wanted}"
-                + (f"; the nearest it defines: {', '.join(nearest)}" if nearest else "; it defines no class with a constructor in its own sources")
+                + (
+                    f"; the nearest it defines: {', '.join(nearest)}"
+                    if nearest
+                    else "; it defines no class with a constructor in its own sources"
+                )
             )
             return
         chosen |= matches
@@ -455,7 +464,8 @@ def tracer_main():
                     entries.append((int(outermost.function.value().address), owner, kind))
                     watched_ranges.append((outermost.start, outermost.end, owner, family(kind)))
                 elif not any(
-                    same_function(outermost.function.print_name, other) and family(event_kind(other, owner)) == family(kind)
+                    same_function(outermost.function.print_name, other)
+                    and family(event_kind(other, owner)) == family(kind)
                     for other in members
                     if event_kind(other, owner) is not None
                 ):
@@ -560,7 +570,12 @@ def tracer_main():
                 function = block.function
                 break
             block = block.superblock
-        if sal.symtab is not None and own_file(sal.symtab.filename) and function is not None and not block_is_inlined_any(block):
+        if (
+            sal.symtab is not None
+            and own_file(sal.symtab.filename)
+            and function is not None
+            and not block_is_inlined_any(block)
+        ):
             known = (function.print_name, sal.symtab.fullname(), sal.line)
         else:
             known = describe_frame(own_frame_caller(gdb.newest_frame()))

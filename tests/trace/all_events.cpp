@@ -11,7 +11,7 @@ namespace {
 Tracked global(1);
 
 // Takes its parameter by value: the caller makes it and destroys it.
-int byValue(Tracked parameter) {
+int byValue(Tracked parameter) { // NOLINT(performance-unnecessary-value-param): the copy is the point
     return parameter.value();
 }
 
@@ -52,7 +52,7 @@ int main() {
     Tracked made = elided();
     Tracked chosen = notElided(sum == 0);
     storage = "dynamic";
-    Tracked* onTheFreeStore = new Tracked(5);
+    auto* onTheFreeStore = new Tracked(5);
     delete onTheFreeStore;
     storage = "automatic";
     try {

@@ -58,7 +58,9 @@ def trace(program, *arguments, classes=(), stdin=None, env=None):
 def split_errors(stderr):
     """Returns (the tool's event lines, the program's own lines) of a run's standard error."""
     lines = stderr.decode("utf-8", "replace").splitlines()
-    return [line for line in lines if line.startswith("[trace] ")], [line for line in lines if not line.startswith("[trace] ")]
+    return [line for line in lines if line.startswith("[trace] ")], [
+        line for line in lines if not line.startswith("[trace] ")
+    ]
 
 
 def compare(what, want, got):
@@ -209,7 +211,11 @@ def check_refusals(no_debug, deny_ptrace, program):
     """Every bad input gets one line and status 2."""
     missing = os.path.join(SCRATCH, "no-such-program")
     one_line_refusal("a program that does not exist", run([TOOL, missing]), r"no such program: .*no-such-program")
-    one_line_refusal("a name not on PATH", run([TOOL, "objectdemos-no-such-program"]), r"no such program: objectdemos-no-such-program")
+    one_line_refusal(
+        "a name not on PATH",
+        run([TOOL, "objectdemos-no-such-program"]),
+        r"no such program: objectdemos-no-such-program",
+    )
     one_line_refusal("no debug information", run([TOOL, no_debug]), r".* has no debug information: build it with -g")
     one_line_refusal(
         "a class that the program does not define",
@@ -249,7 +255,9 @@ def check_process(program):
     want = sorted(direct.stdout.decode().splitlines())
     got = sorted(traced.stdout.decode().splitlines())
     if want != got:
-        fail(f"the environment differs under the tool: missing {sorted(set(want) - set(got))}, added {sorted(set(got) - set(want))}")
+        fail(
+            f"the environment differs under the tool: missing {sorted(set(want) - set(got))}, added {sorted(set(got) - set(want))}"
+        )
     traced, _, end = trace(program, "status", "3")
     if traced.returncode != 3 or end["status"] != 3:
         fail(f"a program that exits with 3 makes the tool exit with {traced.returncode}")

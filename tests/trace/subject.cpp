@@ -8,29 +8,31 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <iostream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 extern char** environ; // NOLINT(readability-redundant-declaration): POSIX declares it nowhere
 
 int main(int argc, char** argv) {
-    const std::string mode = argc > 1 ? argv[1] : "";
+    const std::vector<std::string> arguments(std::next(argv), std::next(argv, argc));
+    const std::string mode = arguments.empty() ? "" : arguments.front();
     if (mode == "echo") {
-        for (int i = 2; i < argc; ++i) {
-            std::cout << '[' << argv[i] << "]\n";
+        for (auto argument = std::next(arguments.begin()); argument != arguments.end(); ++argument) {
+            std::cout << '[' << *argument << "]\n";
         }
         std::cout << std::cin.rdbuf();
         return 0;
     }
     if (mode == "environment") {
-        for (char** variable = environ; *variable != nullptr; ++variable) {
+        for (char** variable = environ; *variable != nullptr; variable = std::next(variable)) {
             std::cout << *variable << '\n';
         }
         return 0;
     }
-    if (mode == "status" && argc > 2) {
-        return std::atoi(argv[2]); // NOLINT(cert-err34-c): the tests give a number
+    if (mode == "status" && arguments.size() == 2) {
+        return std::stoi(arguments[1]);
     }
     if (mode == "abort") {
         const Tracked doomed(1);

@@ -20,7 +20,9 @@ Tracked::Tracked(Tracked&& other) noexcept : number(other.number) {
 }
 
 Tracked& Tracked::operator=(const Tracked& other) {
-    number = other.number;
+    if (this != &other) {
+        number = other.number;
+    }
     report("copy-assign", &other);
     return *this;
 }
