@@ -9,6 +9,7 @@ of TRACER_NAME and traces the program.
 
 import json
 import os
+import re
 import shlex
 import shutil
 import subprocess
@@ -45,6 +46,9 @@ DESCRIPTION
 
     Where the compiler left no code of a special member function to break on (inlined away, never
     called, or deleted), {TOOL} says once, before PROGRAM starts, which functions it cannot watch.
+    Where a call was inlined, the event is reported from the inlined code, which an optimised
+    build may leave without a trace of the object it is for: {TOOL} then says, once for each such
+    place, that it missed a call there.
 
 OPTIONS
     --class NAME
@@ -97,8 +101,9 @@ JSON FIELDS
                 buffer of the program is not counted
 
     The last line is {{"event": "exit", "status": S, "signal": N or null, "stdout_bytes": B,
-    "unwatched": [...]}}: the exit status, the signal that ended PROGRAM, the bytes of standard
-    output it wrote in all, and the functions that could not be watched.
+    "unwatched": [...], "missed": [...]}}: the exit status, the signal that ended PROGRAM, the
+    bytes of standard output it wrote in all, the functions that could not be watched, and the
+    places of inlined calls whose object could not be found.
 
 EXIT STATUS
     PROGRAM's own exit status; 128+N where signal N ended it, after the events up to the signal.
@@ -305,7 +310,6 @@ def tracer_main():
     """Traces the program that the launcher's request names, inside gdb."""
     import bisect  # pylint: disable=import-outside-toplevel
     import difflib  # pylint: disable=import-outside-toplevel
-    import re  # pylint: disable=import-outside-toplevel
 
     import gdb  # pylint: disable=import-error,import-outside-toplevel
 
@@ -389,6 +393,23 @@ def tracer_main():
         elif member in ("~" + bare, "operator="):
             classes.setdefault(owner, set())
             classes[owner].add(f"{name}({parameters})")
+    # The classes of PROGRAM's own sources whose constructors were inlined wherever they are
+    # called, which have no function of their own to list, declare them all the same.
+    current_file = None
+    for text in gdb.execute("info types -q", to_string=True).splitlines():
+        if text.startswith("File ") and text.endswith(":"):
+            current_file = text[5:-1]
+            continue
+        match = re.match(r"^\d+:\s+(.*);$", text)
+        if not match or not own_file(current_file) or match.group(1) in classes:
+            continue
+        owner = match.group(1)
+        try:
+            members = declared_special_members(gdb.execute(f"ptype {owner}", to_string=True), owner)
+        except gdb.error:
+            continue
+        if any(is_constructor(member, owner) for member in members):
+            classes[owner] = set(members)
     defined = {owner for owner, members in classes.items() if any(is_constructor(m, owner) for m in members)}
     chosen = set()
     for wanted in request["classes"]:
@@ -431,47 +452,44 @@ def tracer_main():
     inlined = []  # (address, owner, kind, name)
     unwatched = []
     for owner in sorted(chosen):
-        members = set(classes.get(owner, ()))
-        for signature in declared.get(owner, ()):
-            members.add(signature)
-        for signature in sorted(members):
-            kind = event_kind(signature, owner)
-            if kind is None:
-                continue
-            try:
-                probe = gdb.Breakpoint(f"-qualified -function {signature}", internal=True)
-            except (gdb.error, RuntimeError):
-                probe = None
-            addresses = []
-            if probe is not None and not probe.pending:
-                addresses = [int(location.address) for location in probe.locations]
-            if probe is not None:
-                probe.delete()
-            if not addresses:
-                unwatched.append(signature)
-                continue
-            for address in addresses:
-                # The function that holds the place: the special member itself, entered there,
-                # or another one into which a call of it was inlined.
-                block, outermost = gdb.block_for_pc(address), None
+        bare = strip_template(owner.rpartition("::")[2])
+        found = set()
+        for member in (f"{owner}::{bare}", f"{owner}::~{bare}", f"{owner}::operator="):
+            probe = gdb.Breakpoint(f"-qualified -function {member}", internal=True)
+            addresses = [] if probe.pending else [int(location.address) for location in probe.locations]
+            probe.delete()
+            for address in sorted(set(addresses)):
+                # The functions that hold the place, innermost first: the special member itself,
+                # entered there, or within another one into which a call of it was inlined.
+                chain, block = [], gdb.block_for_pc(address)
                 while block is not None and not block.is_global and not block.is_static:
                     if block.function is not None:
-                        outermost = block
+                        chain.append(block)
                     block = block.superblock
-                if outermost is None:
+                target = next(
+                    (b for b in chain if same_function(strip_parameters(b.function.print_name), member)), None
+                )
+                if target is None:
                     continue
-                if same_function(outermost.function.print_name, signature):
+                signature = target.function.print_name
+                kind = event_kind(signature, owner)
+                if kind is None:
+                    continue
+                found.add(signature.replace(" ", ""))
+                outermost = chain[-1]
+                if target is outermost:
                     entries.append((int(outermost.function.value().address), owner, kind))
                     watched_ranges.append((outermost.start, outermost.end, owner, family(kind)))
-                elif not any(
-                    same_function(outermost.function.print_name, other)
-                    and family(event_kind(other, owner)) == family(kind)
-                    for other in members
-                    if event_kind(other, owner) is not None
-                ):
+                    continue
+                host = event_kind(outermost.function.print_name, owner)
+                if host is not None and family(host) == family(kind):
                     # A call inlined into another special member of the class for the same
                     # object, as a delegated constructor's, is that member's event.
-                    inlined.append((address, owner, kind, signature))
+                    continue
+                inlined.append((address, owner, kind, signature))
+        for signature in declared.get(owner, ()):
+            if event_kind(signature, owner) is not None and signature.replace(" ", "") not in found:
+                unwatched.append(signature)
     unwatched = sorted(set(unwatched))
     watched_ranges.sort()
     range_starts = [start for start, _, _, _ in watched_ranges]
@@ -494,6 +512,7 @@ def tracer_main():
     state = {"next_id": 1, "phase": "before-main", "stdout": 0, "last": None, "maps": None, "static": None}
     live = {}
     callers = {}
+    missed = []  # the places of inlined calls whose object could not be found
 
     def inferior_pid():
         return gdb.selected_inferior().pid
@@ -663,10 +682,9 @@ def tracer_main():
         """A place where a call of a special member was inlined: stops, so that the main loop can
         find the object, which the inlined code may hold only a few instructions on."""
 
-        def __init__(self, address, owner, kind):
+        def __init__(self, address):
             # A user's breakpoint: gdb shows the inlined call's own frame only where one stops.
             super().__init__(f"*{address:#x}")
-            self.owner, self.kind = owner, kind
 
         def stop(self):
             return True
@@ -707,8 +725,9 @@ def tracer_main():
         ExitRegistration("-qualified __cxa_atexit", internal=True)
     inlined_points = {}
     for address, owner, kind, signature in inlined:
-        inlined_points[address] = Inlined(address, owner, kind)
-        inlined_points[address].signature = signature
+        if address not in inlined_points:
+            inlined_points[address] = (Inlined(address), [])
+        inlined_points[address][1].append((owner, kind, signature))
     PhaseMark("*" + hex(int(gdb.lookup_global_symbol("main").value().address)), "main")
     PhaseMark("-qualified exit", "exit")
     gdb.execute("catch syscall write writev", to_string=True)
@@ -719,7 +738,7 @@ def tracer_main():
         selected = gdb.selected_inferior()
         return selected is not None and selected.pid != 0
 
-    def pending_inline_event(point):
+    def pending_inline_event(owner, kind, signature):
         """Reports the event of an inlined call where the main loop stopped, once the object it
         is for can be read: the inlined code may keep it in a register a few instructions on."""
         target_seen = [None]
@@ -728,7 +747,7 @@ def tracer_main():
             target = None
             while frame is not None and frame.type() == gdb.INLINE_FRAME:
                 name = frame.function().print_name if frame.function() else ""
-                if same_function(name, point.signature):
+                if same_function(name, signature):
                     target = frame
                     break
                 frame = frame.older()
@@ -741,18 +760,27 @@ def tracer_main():
                 if not value.is_optimized_out:
                     this = int(value)
                     source = None
-                    if point.kind not in ("construct", "destroy"):
-                        source = int(target.read_var(first_parameter_name(target)).address)
-                    emit(point.kind, point.owner, this, source, target_seen[0])
-                    state["last"] = (point.owner, point.kind, this, None, None)
+                    if kind not in ("construct", "destroy"):
+                        source = referenced_address(target.read_var(first_parameter_name(target)))
+                    emit(kind, owner, this, source, target_seen[0])
+                    state["last"] = (owner, kind, this, None, None)
                     return True
             except (gdb.error, ValueError):
                 pass
             gdb.execute("nexti", to_string=True)
-        if target_seen[0] is not None and point.kind == "construct" and state["phase"] == "before-main":
+        if target_seen[0] is not None and kind == "construct" and state["phase"] == "before-main":
             # A static object built by inlined code that keeps no trace of its address, as
             # clang's does: its destructor is registered for exit with that address right after.
-            state["awaiting"] = (point.owner, point.kind, target_seen[0])
+            state["awaiting"] = (owner, kind, target_seen[0])
+            return False
+        function, file_name, line = target_seen[0] or ("?", None, None)
+        place = f"{function}" + ("" if file_name is None else f" at {display_path(file_name, request['cwd'])}:{line}")
+        if f"{signature} in {place}" not in missed:
+            missed.append(f"{signature} in {place}")
+            events_out.write(
+                f"[trace] missed a call of {signature} inlined into {place}: the compiler kept no "
+                "trace there of the object it is for\n"
+            )
         return False
 
     gdb.execute("continue", to_string=True)
@@ -760,7 +788,9 @@ def tracer_main():
         frame = gdb.newest_frame()
         pc = int(frame.pc())
         if pc in inlined_points:
-            pending_inline_event(inlined_points[pc])
+            # Several inlined calls may begin at one place; each is found in its own frame.
+            for owner, kind, signature in inlined_points[pc][1]:
+                pending_inline_event(owner, kind, signature)
         else:
             rax = int(frame.read_register("rax"))
             if rax != -38 and int(frame.read_register("rdi")) == 1 and rax > 0:
@@ -782,6 +812,7 @@ def tracer_main():
                     "signal": result["signal"],
                     "stdout_bytes": state["stdout"],
                     "unwatched": unwatched,
+                    "missed": missed,
                 }
             )
             + "\n"
@@ -920,6 +951,13 @@ def declared_special_members(text, owner):
     """Returns the special members that the class declares, as gdb's ptype prints it, written as
     the debug information's demangled names are."""
     bare = strip_template(owner.rpartition("::")[2])
+    # A class template's members are printed with its parameters' names: "[with T = int]".
+    with_clause = re.search(r"\[with (.*)\] \{", text.splitlines()[0] if text else "")
+    arguments = {}
+    if with_clause:
+        for binding in split_parameters(with_clause.group(1)):
+            name, _, value = binding.partition(" = ")
+            arguments[name.strip()] = value.strip()
     found = []
     for line in text.splitlines():
         line = line.strip().rstrip(";")
@@ -943,6 +981,8 @@ def declared_special_members(text, owner):
             pass
         else:
             continue
+        for name, value in arguments.items():
+            parameters = re.sub(r"\b" + re.escape(name) + r"\b", value, parameters)
         normal = ", ".join(normal_type(part) for part in split_parameters(parameters))
         found.append(f"{owner}::{member}({normal})")
     return found
@@ -961,10 +1001,22 @@ def block_is_inlined_any(block):
 def first_parameter_name(frame):
     """Returns the name of the first parameter other than this of the frame's function."""
     block = frame.block()
-    for symbol in block:
+    while block is not None and block.function is None:
+        block = block.superblock
+    for symbol in block or ():
         if symbol.is_argument and symbol.name != "this":
             return symbol.name
     raise ValueError("no parameter")
+
+
+def referenced_address(value):
+    """Returns the address of the object that a parameter refers to, or of the parameter itself
+    where it is taken by value."""
+    import gdb  # pylint: disable=import-error,import-outside-toplevel
+
+    if value.type.strip_typedefs().code in (gdb.TYPE_CODE_REF, gdb.TYPE_CODE_RVALUE_REF):
+        return int(value.referenced_value().address)
+    return int(value.address)
 
 
 def display_path(path, cwd):
