@@ -466,9 +466,9 @@ def tracer_main():
                     if block.function is not None:
                         chain.append(block)
                     block = block.superblock
-                target = next(
-                    (b for b in chain if same_function(strip_parameters(b.function.print_name), member)), None
-                )
+                # A function's own place may lie in code inlined into it: its entry comes first.
+                matching = [b for b in chain if same_function(strip_parameters(b.function.print_name), member)]
+                target = chain[-1] if chain and chain[-1] in matching else next(iter(matching), None)
                 if target is None:
                     continue
                 signature = target.function.print_name
