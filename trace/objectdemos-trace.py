@@ -494,7 +494,9 @@ def tracer_main():
     watched_ranges.sort()
     range_starts = [start for start, _, _, _ in watched_ranges]
 
-    events_out = os.fdopen(EVENTS_FD, "w", buffering=1, encoding="utf-8", errors="replace")
+    # The event lines wait in a buffer, which is flushed before each write(2) of the program, so
+    # that on a terminal that they share with its output they stand where they happened.
+    events_out = os.fdopen(EVENTS_FD, "w", buffering=1 << 16, encoding="utf-8", errors="replace")
     json_out = None
     if request["json"]:
         try:
@@ -512,6 +514,7 @@ def tracer_main():
     state = {"next_id": 1, "phase": "before-main", "stdout": 0, "last": None, "maps": None, "static": None}
     live = {}
     callers = {}
+    places = {}
     missed = []  # the places of inlined calls whose object could not be found
 
     def inferior_pid():
@@ -540,18 +543,26 @@ def tracer_main():
                     ranges.append((low, high, "static"))
         return ranges
 
+    def lookup(ranges, address):
+        position = bisect.bisect_right(ranges[0], address) - 1
+        if position >= 0 and address < ranges[1][position][1]:
+            return ranges[1][position][2]
+        return None
+
+    def indexed(ranges):
+        ranges = sorted(ranges)
+        return ([low for low, _, _ in ranges], ranges)
+
     def storage_of(address):
-        # The ELF sections first, which tell a program's data from the anonymous memory beside it.
+        # The ELF sections first, which tell a program's data from the anonymous memory beside
+        # it; the mappings are read once, and again only for an address outside them all.
         for attempt in (False, True):
             if state["static"] is None or attempt:
-                state["static"] = read_static_ranges()
-                state["maps"] = read_maps()
-            for low, high, kind in state["static"]:
-                if low <= address < high:
-                    return kind
-            for low, high, kind in state["maps"]:
-                if low <= address < high:
-                    return kind
+                state["static"] = indexed(read_static_ranges())
+                state["maps"] = indexed(read_maps())
+            kind = lookup(state["static"], address) or lookup(state["maps"], address)
+            if kind is not None:
+                return kind
         return "dynamic"
 
     def own_frame_caller(frame):
@@ -617,7 +628,10 @@ def tracer_main():
             live.pop((owner, this), None)
         storage = storage_of(this)
         function, file_name, line = caller
-        place = "" if file_name is None else f" at {display_path(file_name, request['cwd'])}:{line}"
+        place = places.get(caller)
+        if place is None:
+            place = "" if file_name is None else f" at {display_path(file_name, request['cwd'])}:{line}"
+            places[caller] = place
         text = f"[trace] {kind} {owner} #{object_id}"
         if source is not None:
             text += f" from #{source_id}" if source_id is not None else " from an object not seen constructed"
@@ -641,41 +655,43 @@ def tracer_main():
             }
             json_out.write(json.dumps(record) + "\n")
 
-    def nested_part(owner, kind, this, return_address, sp):
-        """Tells whether the entry is the inner part of an event already reported: a constructor
-        that another constructor of the class delegates to, a complete or base object variant
-        that another variant calls or jumps to, or the destructor that a deleting destructor
-        calls, each for the same object."""
-        last = state["last"]
-        if last is None or last[0] != owner or last[2] != this or family(last[1]) != family(kind):
+    def nested_part(owner, kind_family, return_address, last):
+        """Tells whether the entry of a special member is the inner part of the event just
+        reported for the same object: a constructor that another constructor of the class
+        delegates to, a complete or base object variant that another variant calls or jumps to,
+        or the destructor that a deleting destructor calls."""
+        if last[0] != owner or last[1] != kind_family:
             return False
         position = bisect.bisect_right(range_starts, return_address) - 1
         if position >= 0:
             start, end, range_owner, range_family = watched_ranges[position]
-            if start <= return_address < end and range_owner == owner and range_family == family(kind):
+            if start <= return_address < end and range_owner == owner and range_family == kind_family:
                 return True
-        return last[3] == return_address and last[4] == sp
+        # A variant that jumps to another leaves the same return address for both.
+        return last[3] == return_address
 
-    inferior = gdb.selected_inferior()
+    parse_and_eval = gdb.parse_and_eval
 
     class Entry(gdb.Breakpoint):
         """A special member's entry: stops nowhere, reports the event."""
 
         def __init__(self, address, owner, kind):
             super().__init__(f"*{address:#x}", internal=True)
-            self.owner, self.kind = owner, kind
+            self.owner, self.kind, self.family = owner, kind, family(kind)
             self.has_source = kind not in ("construct", "destroy")
 
         def stop(self):
-            frame = gdb.newest_frame()
-            this = int(frame.read_register("rdi"))
-            sp = int(frame.read_register("rsp"))
-            return_address = int.from_bytes(inferior.read_memory(sp, 8), "little")
-            if nested_part(self.owner, self.kind, this, return_address, sp):
+            # At a function's entry, the registers hold what the calling convention puts there:
+            # this in rdi, a source in rsi, and the return address on top of the stack. gdb reads
+            # them from a convenience expression far faster than through a frame.
+            this = int(parse_and_eval("$rdi"))
+            return_address = int(parse_and_eval("*(unsigned long *) $rsp"))
+            last = state["last"]
+            if last is not None and last[2] == this and nested_part(self.owner, self.family, return_address, last):
                 return False
-            source = int(frame.read_register("rsi")) if self.has_source else None
+            source = int(parse_and_eval("$rsi")) if self.has_source else None
             emit(self.kind, self.owner, this, source, caller_at_entry(return_address))
-            state["last"] = (self.owner, self.kind, this, return_address, sp)
+            state["last"] = (self.owner, self.family, this, return_address)
             return False
 
     class Inlined(gdb.Breakpoint):
@@ -715,7 +731,7 @@ def tracer_main():
                 state["awaiting"] = None
                 this = int(frame.read_register("rsi"))
                 emit(awaiting[1], awaiting[0], this, None, awaiting[2])
-                state["last"] = (awaiting[0], awaiting[1], this, None, None)
+                state["last"] = (awaiting[0], family(awaiting[1]), this, None)
             return False
 
     destructor_entries = {(address, owner) for address, owner, kind in entries if kind == "destroy"}
@@ -763,7 +779,7 @@ def tracer_main():
                     if kind not in ("construct", "destroy"):
                         source = referenced_address(target.read_var(first_parameter_name(target)))
                     emit(kind, owner, this, source, target_seen[0])
-                    state["last"] = (owner, kind, this, None, None)
+                    state["last"] = (owner, family(kind), this, None)
                     return True
             except (gdb.error, ValueError):
                 pass
@@ -793,7 +809,9 @@ def tracer_main():
                 pending_inline_event(owner, kind, signature)
         else:
             rax = int(frame.read_register("rax"))
-            if rax != -38 and int(frame.read_register("rdi")) == 1 and rax > 0:
+            if rax == -38:  # -ENOSYS: the entry of the call, before the kernel writes
+                events_out.flush()
+            elif int(frame.read_register("rdi")) == 1 and rax > 0:
                 state["stdout"] += rax
         try:
             gdb.execute("continue", to_string=True)
