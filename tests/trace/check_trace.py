@@ -144,6 +144,18 @@ def check_complex(program, expected_output):
     check_common("complex-trace", done, events, end, expected_output)
     _, own = split_errors(done.stderr)
     compare("complex-trace", complex_events(own), [(e["event"], e["id"], e["source_id"]) for e in events])
+    # Each event's line is written as the operation begins, before the operation's own report,
+    # on the standard error that both share; operator+ reports itself before it makes the sum.
+    seen_tool = seen_own = 0
+    for line in done.stderr.decode().splitlines():
+        if line.startswith("[trace] "):
+            seen_tool += 1
+        elif complex_events([line]):
+            seen_own += 1
+            want = seen_own - 1 if " + " in line else seen_own
+            if seen_tool != want:
+                fail(f"the program's event {seen_own} ({line}) comes after {seen_tool} of the tool's lines, not {want}")
+                break
     if {e["storage"] for e in events} != {"automatic"}:
         fail(f"every Complex of the driver is automatic: {sorted({e['storage'] for e in events})}")
     sums = [e for e in events if e["function"].startswith("operator+")]
