@@ -11,7 +11,7 @@ set(OBJECTDEMOS_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/ObjectDemos)
 configure_package_config_file(
     cmake/ObjectDemosConfig.cmake.in ${PROJECT_BINARY_DIR}/package/ObjectDemosConfig.cmake
     INSTALL_DESTINATION ${OBJECTDEMOS_INSTALL_CMAKEDIR} PATH_VARS CMAKE_INSTALL_LIBDIR CMAKE_INSTALL_INCLUDEDIR
-                                                                  CMAKE_INSTALL_DATADIR)
+                                                                  CMAKE_INSTALL_DATADIR CMAKE_INSTALL_BINDIR)
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/package/ObjectDemosConfigVersion.cmake
                                  COMPATIBILITY SameMajorVersion)
 install(
@@ -23,7 +23,7 @@ install(
 
 # The licence goes with each component, where Debian and GNU put a package's copyright:
 # share/doc/objectdemos/LICENSE.
-foreach(_objectdemos_component IN ITEMS ObjectDemos_Runtime ObjectDemos_Development)
+foreach(_objectdemos_component IN ITEMS ObjectDemos_Runtime ObjectDemos_Development ObjectDemos_Trace)
     install(
         FILES ${PROJECT_SOURCE_DIR}/LICENSE
         DESTINATION ${CMAKE_INSTALL_DOCDIR}

@@ -671,6 +671,7 @@ def tracer_main():
         return last[3] == return_address
 
     parse_and_eval = gdb.parse_and_eval
+    read_memory = gdb.selected_inferior().read_memory
 
     class Entry(gdb.Breakpoint):
         """A special member's entry: stops nowhere, reports the event."""
@@ -683,9 +684,10 @@ def tracer_main():
         def stop(self):
             # At a function's entry, the registers hold what the calling convention puts there:
             # this in rdi, a source in rsi, and the return address on top of the stack. gdb reads
-            # them from a convenience expression far faster than through a frame.
+            # registers from an expression far faster than through a frame, and memory faster
+            # still.
             this = int(parse_and_eval("$rdi"))
-            return_address = int(parse_and_eval("*(unsigned long *) $rsp"))
+            return_address = int.from_bytes(read_memory(int(parse_and_eval("$rsp")), 8), "little")
             last = state["last"]
             if last is not None and last[2] == this and nested_part(self.owner, self.family, return_address, last):
                 return False

@@ -9,8 +9,8 @@
 #   command line; and through the emulator that a cross build sets, where one is set;
 # - the Runtime component installs those programs in the bindir and the licence in
 #   share/doc/objectdemos, and nothing else; the Development component the headers, both objects,
-#   the CMake package, the pkg-config files and the licence, and no program; a whole install is
-#   the two together;
+#   the CMake package, the pkg-config files and the licence, and no program; the Trace component
+#   objectdemos-trace in the bindir and the licence; a whole install is the three together;
 # - pkg-config, given the Development component alone, reads the project's VERSION and the
 #   absolute include folder as it is.
 # Each failed check is reported, and the script goes on with the next; the installs go into
@@ -161,6 +161,7 @@ set(libdir ${user_CMAKE_INSTALL_LIBDIR})
 set(licence ${user_CMAKE_INSTALL_DATAROOTDIR}/doc/objectdemos/LICENSE)
 install_component(runtime ObjectDemos_Runtime)
 install_component(development ObjectDemos_Development)
+install_component(trace ObjectDemos_Trace)
 install_component(everything)
 file(SHA256 ${SOURCE_DIR}/LICENSE source_licence)
 if(EXISTS ${SCRATCH}/prefix/${licence})
@@ -198,11 +199,15 @@ foreach(demo IN LISTS PROGRAMS)
         endif()
     endforeach()
 endforeach()
-# The licence is in both components, and once in the whole install.
-set(together ${runtime} ${development})
+set(want_trace ${bindir}/objectdemos-trace ${licence})
+list(SORT want_trace)
+check_same("The Trace component is not objectdemos-trace in ${bindir} and the licence" want_trace trace)
+# The licence is in every component, and once in the whole install.
+set(together ${runtime} ${development} ${trace})
 list(REMOVE_DUPLICATES together)
 list(SORT together)
-check_same("A whole install is not the Runtime and the Development components together" together everything)
+check_same("A whole install is not the Runtime, the Development and the Trace components together" together
+           everything)
 
 # pkg-config as a user runs it, on the Development component's files alone.
 install_component(development ObjectDemos_Development)
