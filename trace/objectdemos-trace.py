@@ -12,6 +12,7 @@ import os
 import re
 import shlex
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -207,6 +208,10 @@ def launch(argv):
             EVENTS_FD: 2,
         }
         saved = []
+        # ^C on the terminal is the program's, which gdb makes its foreground: the launcher
+        # waits for gdb to report how the program ended, as system(3) waits for a command.
+        interrupt = signal.signal(signal.SIGINT, signal.SIG_IGN)
+        quit_signal = signal.signal(signal.SIGQUIT, signal.SIG_IGN)
         try:
             for target, source in streams.items():
                 saved.append((target, os.dup(target) if fd_open(target) else None))
@@ -230,6 +235,7 @@ def launch(argv):
                     stdout=log,
                     stderr=log,
                     pass_fds=tuple(streams),
+                    preexec_fn=default_interrupts,
                     env=original_environment(),
                     check=False,
                 ).returncode
@@ -238,6 +244,8 @@ def launch(argv):
                 if os.environ.get("OBJECTDEMOS_TRACE_DEBUG"):
                     sys.stderr.write(said)
         finally:
+            signal.signal(signal.SIGINT, interrupt)
+            signal.signal(signal.SIGQUIT, quit_signal)
             for target, copy in reversed(saved):
                 if copy is None:
                     os.close(target)
@@ -258,6 +266,13 @@ def launch(argv):
     if result.get("signal") is not None:
         return 128 + result["signal"]
     return result["status"]
+
+
+def default_interrupts():
+    """Gives gdb, and so the program, the default actions of SIGINT and SIGQUIT, which the
+    launcher ignores while it waits."""
+    signal.signal(signal.SIGINT, signal.SIG_DFL)
+    signal.signal(signal.SIGQUIT, signal.SIG_DFL)
 
 
 def ptrace_allowed():
@@ -364,6 +379,10 @@ def tracer_main():
         result["startup_failed"] = True
         refuse(f"gdb cannot run {shown}: it ended before its first instruction")
         return
+    terminal = next((fd for fd in (PROGRAM_STDIN_FD, PROGRAM_STDOUT_FD, PROGRAM_STDERR_FD) if os.isatty(fd)), None)
+    handed = None
+    if terminal is not None:
+        handed = hand_terminal(terminal, os.getpgid(gdb.selected_inferior().pid))
 
     system_prefixes = ("/usr/include/", "/usr/lib/", "/usr/local/include/")
 
@@ -819,6 +838,8 @@ def tracer_main():
             gdb.execute("continue", to_string=True)
         except gdb.error:
             break
+    if handed is not None:
+        hand_terminal(terminal, handed)
     signal = gdb.convenience_variable("_exitsignal")
     code = gdb.convenience_variable("_exitcode")
     result["signal"] = int(signal) if signal is not None else None
@@ -840,6 +861,26 @@ def tracer_main():
         json_out.close()
     events_out.flush()
     finish()
+
+
+def hand_terminal(fd, group):
+    """Makes the process group the foreground of the terminal on the descriptor, where it is a
+    terminal whose foreground is this process's group: gdb runs the program in a group of its own,
+    which could otherwise not read from the terminal that the tool was started on, and would
+    not get its ^C. Returns the group that was in the foreground, or None where nothing changed."""
+    try:
+        if not os.isatty(fd) or os.tcgetpgrp(fd) not in (os.getpgrp(), group):
+            return None
+        before = os.tcgetpgrp(fd)
+        # A process outside the foreground that sets it gets SIGTTOU, unless it ignores it.
+        previous = signal.signal(signal.SIGTTOU, signal.SIG_IGN)
+        try:
+            os.tcsetpgrp(fd, group)
+        finally:
+            signal.signal(signal.SIGTTOU, previous)
+        return before
+    except OSError:
+        return None
 
 
 def gdb_quote(path):

@@ -10,6 +10,7 @@ CHECK is what PROGRAM prints of its own events, which the tool's must equal, in 
   refusals   the bad inputs: PROGRAM is the no-debug-information program, then the ptrace
              refusing wrapper, then a program built with -g
   process    PROGRAM's standard streams, arguments, environment and exit status are its own
+  terminal   on a terminal, PROGRAM reads what is typed, and ^C ends it
 
 Each run works in a scratch folder of its own under OBJECTDEMOS_SCRATCH, HOME and TMPDIR too.
 """
@@ -283,6 +284,55 @@ def check_process(program):
         fail(f"the program's own standard error passes through: {traced.stderr!r}")
 
 
+def on_terminal(command, keys):
+    """Runs the command on a new pseudo-terminal, typing each of the keys a second apart once it
+    has had two to start; returns (what the terminal showed, the exit status), or None for a
+    command that is still running two seconds after the last key (then killed)."""
+    import pty  # pylint: disable=import-outside-toplevel
+    import select  # pylint: disable=import-outside-toplevel
+    import time  # pylint: disable=import-outside-toplevel
+
+    child, terminal = pty.fork()
+    if child == 0:
+        os.execve(command[0], command, ENV)
+    shown = b""
+
+    def read_for(seconds):
+        nonlocal shown
+        end = time.monotonic() + seconds
+        while time.monotonic() < end:
+            if select.select([terminal], [], [], 0.05)[0]:
+                try:
+                    shown += os.read(terminal, 4096)
+                except OSError:
+                    return
+
+    read_for(2)
+    for key in keys:
+        os.write(terminal, key)
+        read_for(1)
+    read_for(1)
+    done, status = os.waitpid(child, os.WNOHANG)
+    if done == 0:
+        os.kill(child, 9)
+        os.waitpid(child, 0)
+        return None
+    os.close(terminal)
+    return shown, os.waitstatus_to_exitcode(status)
+
+
+def check_terminal(program):
+    """On a terminal, the program reads what is typed, and ^C ends it, not the tool."""
+    ran = on_terminal([TOOL, program, "echo", "typed"], [b"hello\n", b"\x04"])
+    if ran is None:
+        fail("on a terminal, the program under the tool never got what was typed, or its end")
+    elif b"[typed]\r\nhello\r\nhello\r\n" not in ran[0] or ran[1] != 0:
+        fail(f"on a terminal, the program under the tool read other than what was typed: {ran}")
+    ran = on_terminal([TOOL, program, "echo"], [b"\x03"])
+    if ran is None or ran[1] != 128 + 2:
+        fail(f"on a terminal, ^C does not end the program, with the tool's status 130: {ran}")
+
+
 def main():
     """Runs the check given."""
     check, program = sys.argv[2], sys.argv[3]
@@ -299,6 +349,8 @@ def main():
         check_refusals(program, rest[0], rest[1])
     elif check == "process":
         check_process(program)
+    elif check == "terminal":
+        check_terminal(program)
     else:
         sys.exit(f"unknown check {check}")
     if failures:
@@ -335,6 +387,12 @@ if __name__ == "__main__":
     if why is not None:
         print(f"SKIP: the trace tool needs ptrace, which gdb cannot use here: {why}")
         sys.exit(77)
+    if sys.argv[2] == "terminal":
+        try:
+            os.close(os.openpty()[0])
+        except OSError as error:
+            print(f"SKIP: the check on a terminal needs a pseudo-terminal, which is not allowed here: {error}")
+            sys.exit(77)
     try:
         main()
     finally:
