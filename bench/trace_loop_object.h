@@ -5,7 +5,7 @@
 class LoopObject {
 public:
     LoopObject();
-    ~LoopObject();
+    ~LoopObject(); // NOLINT(performance-trivially-destructible): a call for the tool to break on
     LoopObject(const LoopObject&) = delete;
     LoopObject& operator=(const LoopObject&) = delete;
     LoopObject(LoopObject&&) = delete;
