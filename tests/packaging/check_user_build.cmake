@@ -206,8 +206,7 @@ check_same("The Trace component is not objectdemos-trace in ${bindir} and the li
 set(together ${runtime} ${development} ${trace})
 list(REMOVE_DUPLICATES together)
 list(SORT together)
-check_same("A whole install is not the Runtime, the Development and the Trace components together" together
-           everything)
+check_same("A whole install is not the Runtime, the Development and the Trace components together" together everything)
 
 # pkg-config as a user runs it, on the Development component's files alone.
 install_component(development ObjectDemos_Development)
