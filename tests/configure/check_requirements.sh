@@ -18,6 +18,18 @@ dependencies() {
         sed -nE 's/^ *([^ :(]+).*$/\1/p' | sort -u
 }
 
+# Succeeds when one of the installed packages OWNERS provides the package PACKAGE, standing in for it
+# as apt would count it (Node.js of another archive than Debian's provides npm). Usage: provided PACKAGE OWNERS...
+provided() {
+    local package=$1 owner
+    shift
+    for owner in "$@"; do
+        dpkg-query -W -f='${Provides}\n' "$owner" 2>/dev/null | tr ',' '\n' | sed -nE 's/^ *([^ :(]+).*$/\1/p' |
+            grep -qxF "$package" && return 0
+    done
+    return 1
+}
+
 # Succeeds when the package PACKAGE is one of the packages OWNERS, or leads to one of them through
 # at most DEPTH steps of its dependencies. Usage: brings PACKAGE DEPTH OWNERS...
 brings() {
@@ -69,6 +81,8 @@ for i in "${!paths[@]}"; do
     mapfile -t owners <<<"${owners_of[$path]:-}"
     if [ -z "${owners_of[$path]:-}" ]; then
         fail "$file ($path) belongs to no Debian package, so tools/requirements.txt cannot say which brings it"
+    elif ! has_files "$package" && provided "$package" "${owners[@]}"; then
+        continue
     elif ! has_files "$package"; then
         fail "tools/requirements.txt says that $package brings $file; $package is not installed here, and $path is, from ${owners[*]}"
     elif ! brings "$package" 3 "${owners[@]}"; then

@@ -29,6 +29,7 @@ import textwrap
 import traceback
 
 import jinja2
+import yaml
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import files  # noqa: E402  (the folder of this script)
@@ -41,6 +42,10 @@ SUFFIX = ".md.j2"
 GLOSSARY = "glossary"
 # The exit status of a check that cannot be made here.
 SKIP = 77
+# The page that the site opens with, which names the other pages by their titles; rendered last.
+HOME = "index"
+# The site's configuration, whose nav is the one list of the pages and their order.
+SITE_CONFIG = os.path.join("tools", "site", "mkdocs.yml")
 
 NUMBER_WORDS = [
     "zero",
@@ -266,13 +271,44 @@ def answer(text):
     return f'<details markdown="1">\n<summary>{ANSWER_SUMMARY}</summary>\n\n{text.strip()}\n\n</details>'
 
 
+def read_nav(root):
+    """Returns the pages of the site's nav in its order, each as {"page", "title", "section"}: the
+    page's name without .md, the title that the nav gives it (None where it gives none), and the
+    title of the section that holds it (None at the top)."""
+    path = os.path.join(root, SITE_CONFIG)
+    try:
+        with open(path, encoding="utf-8") as config:
+            nav = yaml.safe_load(config)["nav"]
+    except (OSError, KeyError, TypeError, yaml.YAMLError) as error:
+        raise RenderError(f"{SITE_CONFIG} holds no nav that can be read ({error})") from error
+    pages = []
+
+    def walk(entries, section):
+        for entry in entries:
+            if isinstance(entry, str):
+                pages.append({"page": entry[: -len(".md")], "title": None, "section": section})
+            elif isinstance(entry, dict) and len(entry) == 1:
+                title, value = next(iter(entry.items()))
+                if isinstance(value, list):
+                    walk(value, title)
+                else:
+                    pages.append({"page": value[: -len(".md")], "title": title, "section": section})
+            else:
+                raise RenderError(f"{SITE_CONFIG}: a nav entry that is neither a page nor a section: {entry}")
+
+    walk(nav, None)
+    return pages
+
+
 class Context:
     """The functions that a template calls, one set for each page."""
 
-    def __init__(self, root, facts, page, terms, rules=None):
+    def __init__(self, root, facts, page, terms, rules=None, pages=None):
         self.root, self.facts, self.page, self.terms = root, facts, page, terms
         # Every rule box of the page, with where its template calls it, for the quotes' check.
         self.rules = rules if rules is not None else []
+        # The pages rendered before this one, whose titles the home page names.
+        self.pages = pages if pages is not None else {}
 
     def fact(self, name, *words, key=None):
         """Returns the value after KEY in the one fact line that begins with WORDS, or, without KEY,
@@ -506,9 +542,44 @@ class Context:
         """Returns the terms of every page, sorted, each with its sense and its page."""
         return [dict(name=name, **self.terms[name]) for name in sorted(self.terms, key=str.lower)]
 
+    def title(self, page):
+        """Returns the title of a page rendered before this one: the text of its first heading."""
+        if page not in self.pages:
+            raise RenderError(f"the page {page} is not rendered before {self.page}, whose template names its title")
+        match = re.search(r"^# (.+)$", self.pages[page], re.M)
+        if not match:
+            raise RenderError(f"the page {page} has no title, a first heading")
+        return match.group(1).strip()
+
+    def nav(self):
+        """Returns the pages of the site's nav, in its order, each with the title that the nav gives it
+        and the title of its section."""
+        return read_nav(self.root)
+
+    def programs(self):
+        """Returns, in the order of the nav, each page of the nav that explains a program's run (its
+        facts are docs/facts/run-PAGE.txt): the program, its page's title, and the lines it prints."""
+        found = []
+        for entry in read_nav(self.root):
+            if os.path.exists(os.path.join(self.facts.directory, f"run-{entry['page']}.txt")):
+                found.append(
+                    {
+                        "name": entry["page"],
+                        "page": entry["page"] + ".md",
+                        "title": self.title(entry["page"]),
+                        "lines": self.count(f"run-{entry['page']}", "line"),
+                    }
+                )
+        if not found:
+            raise RenderError(f"no page of the nav of {SITE_CONFIG} explains a program's run")
+        return found
+
     def functions(self):
         """Returns what a template can call, by name."""
         return {
+            "title": self.title,
+            "nav": self.nav,
+            "programs": self.programs,
             "fact": self.fact,
             "count": self.count,
             "facts": self.facts_of,
@@ -557,14 +628,14 @@ def render_all(root, rules=None):
     environment.filters["answer"] = answer
     facts = Facts(os.path.join(root, FACTS))
     terms, pages, problems = {}, {}, []
-    for name in sorted(names, key=lambda page: page == GLOSSARY):
+    for name in sorted(names, key=lambda page: (page == HOME, page == GLOSSARY)):
         where = f"{TEMPLATES}/{name}{SUFFIX}"
         with open(os.path.join(directory, name + SUFFIX), encoding="utf-8") as template:
             text = template.read()
         for number, count in bare_counts(text):
             problems.append(f"{where}:{number}: a bare number beside a counted unit, '{count}': " "take it from a fact")
         try:
-            context = Context(root, facts, name, terms, rules)
+            context = Context(root, facts, name, terms, rules, pages)
             page = environment.get_template(name + SUFFIX).render(context.functions())
         except (RenderError, sources.SourceError, jinja2.TemplateError) as error:
             line = getattr(error, "lineno", None) or template_line(error)

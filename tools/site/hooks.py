@@ -1,5 +1,6 @@
-"""The guide's site hooks: line targets named after each listing's title, pictures in boxes of
-their own, links that leave the guide shown as text, and every page of the guide in the nav."""
+"""The guide's site hooks: line targets named after each listing's title, pictures and grids in boxes
+of their own, links that leave the guide shown as text, a home page and every page of the guide in
+the nav, and a page for a missing address whose links are relative."""
 
 import contextlib
 import html
@@ -12,6 +13,7 @@ import urllib.parse
 
 from markdown.extensions import Extension
 from markdown.treeprocessors import Treeprocessor
+from mkdocs import utils
 
 log = logging.getLogger("mkdocs.hooks.site")
 
@@ -21,6 +23,34 @@ PICTURE_SUFFIXES = (".svg", ".png", ".jpg", ".jpeg", ".gif", ".webp")
 LINE_ANCHOR = re.compile(r"__codelineno-(\d+)-(\d+)")
 # The span around each line, whose counted id no link is to use; the style marks the line linked to.
 LINE_SPAN = re.compile(r'<span id="__span-\d+-\d+">')
+# A picture alone in its paragraph, as the tree processor marks it, and a grid that a page draws as
+# an HTML table: each goes into a box of its own.
+PICTURE = re.compile(r'<p class="picture">(<img\b[^>]*>)</p>')
+GRID = re.compile(r'<table class="grid"[^>]*>.*?</table>', re.S)
+# What the box says where the picture is wider than the box, which then scrolls sideways; the site's
+# script shows it only there.
+SCROLL_NOTE = "Wider than the screen: scroll the picture sideways to see all of it."
+# The page that the site opens with.
+HOME = "index.md"
+# The code of a highlighted block, which scrolls sideways where its lines are longer than the column:
+# the keyboard reaches it, to scroll it.
+CODE = '<pre><span></span><code>'
+# The link of a listing's line number, whose number the style shows from an attribute: it is named
+# for a reader who hears the page, and left out of the keyboard's path through hundreds of lines.
+LINE_NUMBER_LINK = re.compile(r'<a href="#([^"]+-(\d+))">(<span class="linenos" data-linenos="\s*\d+\s*">)')
+# What the theme writes into every page that a reader of any means must be able to use: the search's
+# dialog, named, and its results, which scroll, reached by the keyboard. Each must be found in every
+# page, or the theme has changed under the site.
+THEME_FIXES = (
+    (
+        '<div class="md-search" data-md-component="search" role="dialog">',
+        '<div class="md-search" data-md-component="search" role="dialog" aria-label="Search the guide">',
+    ),
+    (
+        '<div class="md-search__scrollwrap" data-md-scrollfix>',
+        '<div class="md-search__scrollwrap" data-md-scrollfix tabindex="0" aria-label="Search results">',
+    ),
+)
 
 
 def listing_slug(title):
@@ -82,7 +112,6 @@ class _PageExtension(Extension):
     about links it cannot resolve; holds the page that is rendered next."""
 
     page = None
-    first_page_url = None
 
     def extendMarkdown(self, md):
         md.treeprocessors.register(_PageTreeprocessor(md, self), "objectdemos_site", 5)
@@ -109,9 +138,11 @@ def on_files(files, config):
 
 
 def on_nav(nav, config, files):
-    """Warns, and so fails a strict build, about a page of the guide that the nav leaves out."""
+    """Warns, and so fails a strict build, about a guide without a home page and about a page of the
+    guide that the nav leaves out."""
     listed = {page.file.src_uri for page in nav.pages}
-    _extension.first_page_url = nav.pages[0].url if nav.pages else None
+    if HOME not in {file.src_uri for file in files.documentation_pages()}:
+        log.warning("the guide has no home page, %s, for the site to open with", HOME)
     for file in files.documentation_pages():
         if file.src_uri not in listed:
             log.warning(
@@ -197,26 +228,74 @@ def on_page_content(content, page, config, files):
     content = LINE_ANCHOR.sub(rename, content)
     for clash in sorted(targets & finder.ids):
         log.warning("%s: the line target %s is the id of another element too", page.file.src_uri, clash)
-    return LINE_SPAN.sub("<span>", content)
+    content = LINE_SPAN.sub("<span>", content)
+    content = content.replace(CODE, '<pre><span></span><code tabindex="0">')
+    content = LINE_NUMBER_LINK.sub(
+        lambda match: f'<a href="#{match.group(1)}" aria-label="line {match.group(2)}" tabindex="-1">{match.group(3)}',
+        content,
+    )
+    content = PICTURE.sub(lambda match: _picture_box(match.group(1), _attribute(match.group(1), "alt")), content)
+    return GRID.sub(lambda match: _picture_box(match.group(0), _caption(match.group(0))), content)
+
+
+def _attribute(tag, name):
+    """Returns the value of an attribute of an HTML tag, as it is written there."""
+    match = re.search(rf'\b{name}="([^"]*)"', tag)
+    return match.group(1) if match else ""
+
+
+def _caption(table):
+    """Returns the text of a table's caption, escaped for an attribute."""
+    match = re.search(r"<caption>(.*?)</caption>", table, re.S)
+    text = re.sub(r"<[^>]*>", "", match.group(1)) if match else ""
+    return html.escape(" ".join(html.unescape(text).split()))
+
+
+def _picture_box(picture, label):
+    """Returns the picture in a box that scrolls it sideways where the column is narrower, which the
+    keyboard can reach and which the reader hears named after the picture, and the note that says
+    so, which the site's script shows where the box scrolls."""
+    return (
+        f'<div class="picture"><div class="picture-box" tabindex="0" role="region" aria-label="{label}">'
+        f'{picture}</div><p class="picture-note">{SCROLL_NOTE}</p></div>'
+    )
+
+
+def on_template_context(context, template_name, config):
+    """Gives the page for a missing address the same relative links as every other page, so that
+    they hold wherever the site is served from: mkdocs makes them absolute, from the top of the host."""
+    if utils.is_error_template(template_name):
+        context["base_url"] = "."
+        context["extra_css"] = utils.create_media_urls(config["extra_css"], None, ".")
+        context["extra_javascript"] = utils.create_media_urls(config["extra_javascript"], None, ".")
+    return context
+
+
+def _mend_theme(output, name):
+    """Names the search's dialog and lets the keyboard reach its results; warns, and so fails a strict
+    build, where the theme writes them otherwise."""
+    for written, fixed in THEME_FIXES:
+        if written not in output:
+            log.warning("%s: the theme no longer writes %s, which the site mends", name, written)
+        output = output.replace(written, fixed)
+    return output
+
+
+def on_post_page(output, page, config):
+    """Mends what the theme writes into every page of the guide."""
+    return _mend_theme(output, page.file.src_uri)
+
+
+def on_post_template(output_content, template_name, config):
+    """Mends what the theme writes into the page for a missing address too."""
+    if utils.is_error_template(template_name):
+        return _mend_theme(output_content, template_name)
+    return output_content
 
 
 def on_post_build(config):
-    """Writes, where the guide has no home page, one that leads to the first page of the nav; removes
-    the sitemap where the site has no address of its own, since every entry would be empty."""
+    """Removes the sitemap where the site has no address of its own, since every entry would be empty."""
     if not config["site_url"]:
         for sitemap in ("sitemap.xml", "sitemap.xml.gz"):
             with contextlib.suppress(FileNotFoundError):
                 os.remove(os.path.join(config["site_dir"], sitemap))
-    index = os.path.join(config["site_dir"], "index.html")
-    if os.path.exists(index) or _extension.first_page_url is None:
-        return
-    target = html.escape(_extension.first_page_url)
-    name = html.escape(config["site_name"])
-    # Names the theme's icon, as every page does, so that the browser asks for no favicon.ico.
-    icon = html.escape(config["theme"]["favicon"])
-    with open(index, "w", encoding="utf-8") as out:
-        out.write(
-            f'<!doctype html>\n<html lang="en">\n<head>\n<meta charset="utf-8">\n<title>{name}</title>\n'
-            f'<link rel="icon" href="{icon}">\n<meta http-equiv="refresh" content="0; url={target}">\n</head>\n'
-            f'<body>\n<p><a href="{target}">{name}</a></p>\n</body>\n</html>\n'
-        )

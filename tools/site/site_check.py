@@ -1,11 +1,14 @@
 """Checks a built site of the guide in headless Chromium, as a reader's browser shows it: every page
-at a laptop and a phone width, its requests, console, pictures, links, search and visible text."""
+at a laptop and a phone width, in the light and the dark scheme, its requests, console, pictures,
+links, listings, nav, search, visible text and accessibility (axe-core)."""
 
 import base64
+import html.parser
 import http.server
 import json
 import os
 import posixpath
+import re
 import sys
 import threading
 import urllib.parse
@@ -21,14 +24,28 @@ LEAKS = ("<!--", "-->", "{{", "}}", "{%", "%}", "{#", "#}")
 # How long a page, a search or a redirect may take, and how often a wait looks again, in seconds.
 TIMEOUT = 20
 POLL = 0.05
+# The colour schemes that a reader's system may ask for, each of which the site follows.
+LIGHT, DARK = "light", "dark"
+# The impacts of an accessibility violation that fail a page, as axe-core rates them.
+FAILING_IMPACTS = ("serious", "critical")
+# The comments that silence a static check: they mean nothing to a learner, so no listing shows one.
+SUPPRESSIONS = ("NOLINT", "cppcheck-suppress")
+# The rules of axe-core whose answer depends on the colours, the only rules that the dark scheme can
+# fail where the light one passes: axe-core runs every rule in the light scheme at both widths, and
+# these in the dark one at the laptop's, where the page shows the same colours as at the phone's.
+COLOUR_RULES = ("color-contrast", "link-in-text-block")
+# The most lines that a title of the nav may take at the laptop's width.
+NAV_TITLE_LINES = 1
 
 
 class BrowserMissing(Exception):
     """Says which part of a real browser is not found here."""
 
 
-# Gathers, from the page shown, what the checks read: its ids, links, text and overflow.
+# Gathers, from the page shown, what the checks read: its ids, links, text and overflow, the lines
+# of its listings that hold a suppression comment, its background and the nav's titles.
 INSPECT_PAGE = r"""
+const suppressions = arguments[0];
 const root = document.documentElement;
 const scrolls = element => {
   for (let e = element.parentElement; e && e !== document.body && e !== root; e = e.parentElement) {
@@ -54,6 +71,29 @@ if (root.scrollWidth > root.clientWidth) {
     }
   }
 }
+// Each line of a listing that holds a suppression comment, with the listing's title and the line's
+// number in the file, which its line target ends with.
+const suppressed = [];
+for (const block of document.querySelectorAll('.md-content .highlight')) {
+  const title = block.querySelector('.filename');
+  const lines = block.querySelectorAll('code > span');
+  lines.forEach((line, index) => {
+    const text = line.textContent;
+    const mark = suppressions.find(word => text.includes(word));
+    if (!mark) return;
+    const target = line.querySelector('a[id]');
+    const number = target && /-(\d+)$/.test(target.id) ? target.id.match(/-(\d+)$/)[1] : String(index + 1);
+    suppressed.push({title: title ? title.textContent.trim() : null, line: number, mark, text: text.trim()});
+  });
+}
+// The lines that each title of the nav takes, counted by the tops of its text's boxes.
+const navTitles = [];
+for (const link of document.querySelectorAll('nav.md-nav--primary a.md-nav__link')) {
+  const range = document.createRange();
+  range.selectNodeContents(link);
+  const tops = new Set([...range.getClientRects()].filter(r => r.width > 0).map(r => Math.round(r.top)));
+  if (tops.size) navTitles.push({text: link.textContent.trim().replace(/\s+/g, ' '), lines: tops.size});
+}
 return {
   url: location.href,
   innerWidth: window.innerWidth,
@@ -69,28 +109,63 @@ return {
   text: document.body.innerText,
   overflow: root.scrollWidth - root.clientWidth,
   sticksOut: sticksOut,
+  suppressed: suppressed,
+  background: getComputedStyle(document.body).backgroundColor,
+  navTitles: navTitles,
 };
 """
 
-# Measures each picture of the page's content as shown: whether it loaded, its width against its
-# own, the box that scrolls it, and the size in CSS pixels of its smallest text, read from a copy of
-# the SVG laid out at the size shown, in a shadow root that the page's styles do not reach.
+# Measures each picture of the page's content as shown, an image or a grid drawn as a table: whether
+# it loaded, its width against its own and its column's, the box that scrolls it, whether that box
+# can be reached by the keyboard and says that it scrolls, and the size in CSS pixels of its smallest
+# text: a table's from its cells' style, an image's from a copy of its SVG laid out at the size
+# shown, in a shadow root that the page's styles do not reach.
 INSPECT_PICTURES = r"""
 const done = arguments[arguments.length - 1];
 (async () => {
   const pictures = [];
-  for (const img of document.querySelectorAll('.md-content img')) {
-    if (!img.complete) await new Promise(resolve => { img.onload = img.onerror = resolve; });
-    const shown = img.getBoundingClientRect();
+  // The layout settles, and the site's script marks the boxes that scroll, before anything is measured.
+  await new Promise(resolve => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+  const column = document.querySelector('.md-content__inner');
+  const columnStyle = column && getComputedStyle(column);
+  const columnWidth = column
+    ? column.clientWidth - parseFloat(columnStyle.paddingLeft) - parseFloat(columnStyle.paddingRight) : null;
+  for (const element of document.querySelectorAll('.md-content img, .md-content table.grid')) {
+    const isImage = element.tagName === 'IMG';
+    if (isImage && !element.complete) await new Promise(resolve => { element.onload = element.onerror = resolve; });
+    const shown = element.getBoundingClientRect();
+    const caption = isImage ? null : element.querySelector('caption');
     const picture = {
-      src: img.getAttribute('src'), loaded: img.naturalWidth > 0, shown: shown.width,
-      natural: img.naturalWidth, right: shown.right, inBox: false, smallest: null, smallestText: null,
+      name: isImage ? `picture ${element.getAttribute('src')}`
+                    : `the grid "${(caption ? caption.textContent : '').trim().replace(/\s+/g, ' ').slice(0, 50)}"`,
+      image: isImage, loaded: isImage ? element.naturalWidth > 0 : true, shown: shown.width,
+      natural: isImage ? element.naturalWidth : shown.width, right: shown.right, column: columnWidth,
+      inBox: false, focusable: false, widerThanBox: false, note: null, smallest: null, smallestText: null,
     };
-    for (let e = img.parentElement; e && e !== document.body; e = e.parentElement) {
-      if (['auto', 'scroll'].includes(getComputedStyle(e).overflowX)) { picture.inBox = true; break; }
+    for (let e = element.parentElement; e && e !== document.body; e = e.parentElement) {
+      if (['auto', 'scroll'].includes(getComputedStyle(e).overflowX)) {
+        picture.inBox = true;
+        picture.focusable = e.tabIndex >= 0;
+        picture.widerThanBox = e.scrollWidth > e.clientWidth + 0.5;
+        break;
+      }
     }
-    if (picture.loaded && new URL(img.currentSrc).pathname.toLowerCase().endsWith('.svg')) {
-      const source = await (await fetch(img.currentSrc)).text();
+    const holder = element.closest('.picture');
+    const note = holder && holder.querySelector('.picture-note');
+    if (note && note.getClientRects().length && note.textContent.trim()) picture.note = note.textContent.trim();
+    if (!isImage) {
+      for (const cell of element.querySelectorAll('caption, th, td')) {
+        if (!cell.textContent.trim()) continue;
+        for (const part of [cell, ...cell.querySelectorAll('*')]) {
+          const px = parseFloat(getComputedStyle(part).fontSize);
+          if (picture.smallest === null || px < picture.smallest) {
+            picture.smallest = px;
+            picture.smallestText = cell.textContent.trim().replace(/\s+/g, ' ').slice(0, 40);
+          }
+        }
+      }
+    } else if (picture.loaded && new URL(element.currentSrc).pathname.toLowerCase().endsWith('.svg')) {
+      const source = await (await fetch(element.currentSrc)).text();
       const svg = new DOMParser().parseFromString(source, 'image/svg+xml').documentElement;
       const holder = document.createElement('div');
       holder.style.cssText = 'all: initial; position: absolute; left: 0; top: 0; visibility: hidden;';
@@ -114,6 +189,23 @@ const done = arguments[arguments.length - 1];
   }
   return pictures;
 })().then(done, error => done({error: String(error)}));
+"""
+
+# Runs axe-core, which the browser put into the page before its own scripts, over the whole page,
+# with every rule or the rules given, and returns the violations that fail it, each with the first
+# few elements it names.
+RUN_AXE = r"""
+const [impacts, rules, done] = [arguments[0], arguments[1], arguments[arguments.length - 1]];
+if (typeof axe === 'undefined') { done({error: 'axe-core is not loaded in the page'}); return; }
+const options = {resultTypes: ['violations']};
+if (rules) options.runOnly = {type: 'rule', values: rules};
+axe.run(document, options).then(results => done({
+  version: axe.version,
+  violations: results.violations.filter(v => impacts.includes(v.impact)).map(v => ({
+    id: v.id, impact: v.impact, help: v.help, count: v.nodes.length,
+    targets: v.nodes.slice(0, 3).map(node => node.target.join(' ')),
+  })),
+}), error => done({error: String(error)}));
 """
 
 
@@ -160,11 +252,63 @@ class _Server:
         return [(path, code) for path, code in taken if code >= 400]
 
 
+def search_index(site):
+    """Returns the entries of the site's search index."""
+    with open(os.path.join(site, "search", "search_index.json"), encoding="utf-8") as index:
+        return json.load(index)["docs"]
+
+
 def indexed_pages(site):
     """Returns the pages that the site's search index lists."""
-    with open(os.path.join(site, "search", "search_index.json"), encoding="utf-8") as index:
-        docs = json.load(index)["docs"]
-    return {doc["location"].split("#")[0] for doc in docs} - {""}
+    return {doc["location"].split("#")[0] for doc in search_index(site)} - {""}
+
+
+# A number and the two after it, each its own word: the line numbers of a listing, read as text.
+NUMBER_RUN = re.compile(r"(?<![\w.])(\d+)\s+(\d+)\s+(\d+)(?![\w.])")
+
+
+def _check_search_text(report, site):
+    """Checks that no entry of the search index, whose text the results show, holds a listing's line
+    numbers as text: a run of three numbers that count up by one."""
+    for doc in search_index(site):
+        for match in NUMBER_RUN.finditer(doc["text"]):
+            first, second, third = (int(number) for number in match.groups())
+            if second == first + 1 and third == second + 1:
+                report.fail(
+                    doc["location"] or "index.html",
+                    None,
+                    f"the search results show a listing's line numbers as text: \"{match.group(0)[:40]} ...\"",
+                )
+                break
+
+
+class _Links(html.parser.HTMLParser):
+    """Collects the address of every link, script, style and picture of a page."""
+
+    def __init__(self):
+        super().__init__(convert_charrefs=True)
+        self.addresses = []
+
+    def handle_starttag(self, tag, attrs):
+        for name, value in attrs:
+            if name in ("href", "src") and value:
+                self.addresses.append(value)
+
+
+def _check_not_found(report, site):
+    """Checks that the page shown for a missing address leads back by relative links alone, which
+    hold wherever the site is served from, and asks for its style and scripts the same way."""
+    path = os.path.join(site, "404.html")
+    if not os.path.isfile(path):
+        report.fail("404.html", None, "the site has no page for a missing address")
+        return
+    parser = _Links()
+    with open(path, encoding="utf-8") as page:
+        parser.feed(page.read())
+    for address in parser.addresses:
+        if address.startswith("/"):
+            report.fail("404.html", None, f"the link {address} is absolute, and leads nowhere where the site is not"
+                        " served from the top of its host")
 
 
 # Lists the URLs of the site that the nav of the page shown leads to, in its order.
@@ -206,7 +350,8 @@ def _open_home(report, driver, server):
     for entry in driver.get_log("browser"):
         if entry.get("level") == "SEVERE":
             report.fail("index.html", None, f"console error: {entry.get('message')}")
-    pages = [_page_of(url) for url in driver.execute_script(NAV_PAGES)]
+    # The home is linked as the folder and as its page alike.
+    pages = list(dict.fromkeys(_page_of(url) for url in driver.execute_script(NAV_PAGES)))
     if not pages or pages[0] != first:
         report.fail(
             "index.html",
@@ -279,8 +424,9 @@ def _screenshot(driver, width, path):
             break
         height = round(content)
         _set_window(driver, width, height)
-    # JPEG, whose encoding of a page thousands of pixels tall takes a third of PNG's time.
-    shot = driver.execute_cdp_cmd("Page.captureScreenshot", {"format": "jpeg", "quality": 90})
+    # JPEG, whose encoding of a page thousands of pixels tall takes a third of PNG's time, at a quality
+    # that keeps the smallest text sharp.
+    shot = driver.execute_cdp_cmd("Page.captureScreenshot", {"format": "jpeg", "quality": 75})
     _set_window(driver, width)
     temporary = path + ".part"
     with open(temporary, "wb") as out:
@@ -299,9 +445,16 @@ class Report:
         self.failures.append(f"{where}: {message}")
 
 
-def _check_page(report, page, width, shown, pictures, failed, console):
-    """Checks what the page shows at WIDTH: the window, its requests and console, its overflow, its
-    text and its pictures."""
+def _luminance(colour):
+    """Returns the relative luminance of a CSS colour "rgb(R, G, B)" or "rgba(R, G, B, A)"."""
+    channels = [int(value) / 255 for value in re.findall(r"[\d.]+", colour)[:3]]
+    linear = [c / 12.92 if c <= 0.04045 else ((c + 0.055) / 1.055) ** 2.4 for c in channels]
+    return 0.2126 * linear[0] + 0.7152 * linear[1] + 0.0722 * linear[2]
+
+
+def _check_page(report, page, width, scheme, shown, failed, console):
+    """Checks what the page shows at WIDTH in SCHEME: the window, its requests and console, the
+    scheme it follows; in the light scheme, its overflow, its text, its listings and its nav."""
     if shown["innerWidth"] != width:
         report.fail(page, width, f"the window is {shown['innerWidth']} px wide, not {width}")
     for path, code in failed:
@@ -311,6 +464,16 @@ def _check_page(report, page, width, shown, pictures, failed, console):
     for entry in console:
         if entry.get("level") == "SEVERE":
             report.fail(page, width, f"console error: {entry.get('message')}")
+    dark = _luminance(shown["background"]) < 0.2
+    if dark != (scheme == DARK):
+        report.fail(
+            page,
+            width,
+            f"the reader's system asks for the {scheme} scheme, and the page is shown on"
+            f" {'a dark' if dark else 'a light'} background ({shown['background']})",
+        )
+    if scheme != LIGHT:
+        return
     if shown["overflow"] > 0:
         report.fail(
             page,
@@ -322,11 +485,35 @@ def _check_page(report, page, width, shown, pictures, failed, console):
         for leak in LEAKS:
             if leak in line:
                 report.fail(page, width, f"{leak} is visible in the text, line {number}: {line.strip()[:80]}")
+    if width != LAPTOP:
+        return
+    for line in shown["suppressed"]:
+        listing = f"the listing {line['title']}" if line["title"] else "a listing"
+        report.fail(
+            page,
+            None,
+            f"{listing} shows a suppression comment ({line['mark']}) on its line {line['line']},"
+            f" which means nothing to a learner: {line['text'][:80]}",
+        )
+    for title in shown["navTitles"]:
+        if title["lines"] > NAV_TITLE_LINES:
+            report.fail(
+                page,
+                width,
+                f"the nav's title \"{title['text']}\" takes {title['lines']} lines: give its page a title of a"
+                " few words in the nav",
+            )
+
+
+def _check_pictures(report, page, width, pictures):
+    """Checks each picture as shown at WIDTH: it loads, its text is large enough, at the laptop's
+    width it fits its column, at the phone's it keeps its size, and where it is wider than its box
+    the box scrolls, can be reached by the keyboard and says so."""
     if isinstance(pictures, dict):
         report.fail(page, width, f"the pictures cannot be measured: {pictures['error']}")
         return
     for picture in pictures:
-        name = f"picture {picture['src']}"
+        name = picture["name"]
         if not picture["loaded"]:
             report.fail(page, width, f"{name} does not load")
             continue
@@ -339,7 +526,14 @@ def _check_page(report, page, width, shown, pictures, failed, console):
                 f"{name}: its smallest text, \"{picture['smallestText']}\", is shown"
                 f" {picture['smallest']:.1f} px high, under {SMALLEST_TEXT_PX} px",
             )
-        if width == PHONE and picture["shown"] < picture["natural"] - 0.5:
+        if width == LAPTOP and picture["column"] is not None and picture["natural"] > picture["column"] + 0.5:
+            report.fail(
+                page,
+                width,
+                f"{name} is {picture['natural']:.0f} px wide, wider than its column ({picture['column']:.0f} px):"
+                " draw it narrower",
+            )
+        if width == PHONE and picture["image"] and picture["shown"] < picture["natural"] - 0.5:
             report.fail(
                 page,
                 width,
@@ -348,6 +542,27 @@ def _check_page(report, page, width, shown, pictures, failed, console):
             )
         if picture["right"] > width + 0.5 and not picture["inBox"]:
             report.fail(page, width, f"{name} reaches past the window, in no box of its own that scrolls sideways")
+        if picture["widerThanBox"] and not picture["focusable"]:
+            report.fail(page, width, f"{name} scrolls sideways in a box that the keyboard cannot reach")
+        if picture["widerThanBox"] and picture["note"] is None:
+            report.fail(page, width, f"{name} scrolls sideways in a box that does not say so")
+        elif picture["note"] is not None and not picture["widerThanBox"]:
+            report.fail(page, width, f"{name} fits its box, which says that it scrolls sideways: \"{picture['note']}\"")
+
+
+def _check_accessibility(report, page, width, scheme, result):
+    """Fails the page for each serious or critical violation that axe-core finds."""
+    if "error" in result:
+        report.fail(page, width, f"axe-core cannot check the page: {result['error']}")
+        return
+    for violation in result["violations"]:
+        more = f" and {violation['count'] - len(violation['targets'])} more" if violation["count"] > 3 else ""
+        report.fail(
+            page,
+            width,
+            f"axe-core, {scheme} scheme: {violation['id']} ({violation['impact']}): {violation['help']}:"
+            f" {', '.join(violation['targets'])}{more}",
+        )
 
 
 def _check_links(report, origin, site, targets):
@@ -410,12 +625,25 @@ def _check_search(report, driver, page, searches):
             )
 
 
-class Browser:
-    """Headless Chromium, started once for every site it checks. Raises BrowserMissing where
-    Chromium, its driver or selenium is not found."""
+def _set_scheme(driver, scheme):
+    """Has the page's media queries see a system that asks for SCHEME."""
+    driver.execute_cdp_cmd(
+        "Emulation.setEmulatedMedia", {"features": [{"name": "prefers-color-scheme", "value": scheme}]}
+    )
 
-    def __init__(self, scratch, chromium, chromedriver):
+
+class Browser:
+    """Headless Chromium, started once for every site it checks, with axe-core put into every page
+    it opens where AXE names its script. Raises BrowserMissing where Chromium, its driver or
+    selenium is not found."""
+
+    def __init__(self, scratch, chromium, chromedriver, axe=None):
         self.driver = _start_browser(chromium, chromedriver, scratch)
+        self.axe = axe is not None
+        if axe is not None:
+            with open(axe, encoding="utf-8") as script:
+                self.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": script.read()})
+        self.axe_version = None
 
     def __enter__(self):
         return self
@@ -425,41 +653,56 @@ class Browser:
 
     def check(self, site, screenshots=None, searches=()):
         """Checks the built site in SITE, served from it, and returns the failures; saves a
-        screenshot of every page at each width in SCREENSHOTS, where it is given. SEARCHES holds
-        (term, page) pairs."""
+        screenshot of every page at each width in each scheme in SCREENSHOTS, where it is given.
+        SEARCHES holds (term, page) pairs."""
         driver = self.driver
         driver.get_log("browser")
         report = Report()
         targets = {"ids": {}, "links": {}}
         written = set()
         with _Server(site) as server:
+            _set_scheme(driver, LIGHT)
             pages = _open_home(report, driver, server)
             for page in sorted(indexed_pages(site) - set(pages)):
                 report.fail(page, None, "the page is in no nav of the site")
-            for width in (LAPTOP, PHONE):
-                _set_window(driver, width)
-                for page in pages:
-                    driver.get(f"{server.origin}/{page}")
-                    pictures = driver.execute_async_script(INSPECT_PICTURES)
-                    shown = driver.execute_script(INSPECT_PAGE)
-                    if screenshots:
-                        shot = f"{posixpath.splitext(page)[0].replace('/', '-')}-{width}.jpg"
-                        _screenshot(driver, width, os.path.join(screenshots, shot))
-                        written.add(shot)
-                    _check_page(report, page, width, shown, pictures, server.take_failures(), driver.get_log("browser"))
-                    targets["ids"][page] = set(shown["ids"])
-                    targets["links"].setdefault(page, shown["links"])
-                if width == LAPTOP and pages:
-                    driver.get(f"{server.origin}/{pages[0]}")
-                    _check_search(report, driver, pages[0], searches)
-                    for path, code in server.take_failures():
-                        report.fail(
-                            pages[0], LAPTOP, f"the request for {path} failed with status {code}, while searching"
-                        )
+            for scheme in (LIGHT, DARK):
+                _set_scheme(driver, scheme)
+                for width in (LAPTOP, PHONE):
+                    _set_window(driver, width)
+                    for page in pages:
+                        driver.get(f"{server.origin}/{page}")
+                        if scheme == LIGHT:
+                            pictures = driver.execute_async_script(INSPECT_PICTURES)
+                        shown = driver.execute_script(INSPECT_PAGE, list(SUPPRESSIONS))
+                        if self.axe and (scheme == LIGHT or width == LAPTOP):
+                            rules = None if scheme == LIGHT else list(COLOUR_RULES)
+                            result = driver.execute_async_script(RUN_AXE, list(FAILING_IMPACTS), rules)
+                            self.axe_version = result.get("version", self.axe_version)
+                            _check_accessibility(report, page, width, scheme, result)
+                        if screenshots:
+                            suffix = "" if scheme == LIGHT else f"-{scheme}"
+                            shot = f"{posixpath.splitext(page)[0].replace('/', '-')}-{width}{suffix}.jpg"
+                            _screenshot(driver, width, os.path.join(screenshots, shot))
+                            written.add(shot)
+                        failed, console = server.take_failures(), driver.get_log("browser")
+                        _check_page(report, page, width, scheme, shown, failed, console)
+                        if scheme == LIGHT:
+                            _check_pictures(report, page, width, pictures)
+                            targets["ids"][page] = set(shown["ids"])
+                            targets["links"].setdefault(page, shown["links"])
+                    if scheme == LIGHT and width == LAPTOP and pages:
+                        driver.get(f"{server.origin}/{pages[0]}")
+                        _check_search(report, driver, pages[0], searches)
+                        for path, code in server.take_failures():
+                            report.fail(
+                                pages[0], LAPTOP, f"the request for {path} failed with status {code}, while searching"
+                            )
             driver.get("about:blank")
             for path, code in server.take_failures():
                 report.fail("the site", None, f"the request for {path} failed with status {code}")
         _check_links(report, server.origin, site, targets)
+        _check_search_text(report, site)
+        _check_not_found(report, site)
         if screenshots:
             for stale in set(os.listdir(screenshots)) - written:
                 if stale.endswith((".png", ".jpg")):

@@ -9,14 +9,17 @@
       refuses, and a clean and a faulty fixture site in the browser.
 
 OPTIONS: --config MKDOCS_YML --site-packages PACKAGES --browser-packages PACKAGES --chromium PATH
---chromedriver PATH. Works in a scratch folder of its own under OBJECTDEMOS_SCRATCH, removed at
-exit. Ends with status 77, naming the packages, where mkdocs, its theme or extensions, Chromium,
-its driver or selenium is missing."""
+--chromedriver PATH --axe-core AXE_MIN_JS --npm-package PACKAGE. Works in a scratch folder of its own
+under OBJECTDEMOS_SCRATCH, removed at exit. Ends with status 77, naming the packages, where mkdocs,
+its theme or extensions, Chromium, its driver or selenium is missing, and naming the command that
+installs it where axe-core is; fails where the axe-core given is not the version that the site's
+lock file pins."""
 
 import argparse
 import html.parser
 import importlib
 import io
+import json
 import logging
 import os
 import re
@@ -75,14 +78,40 @@ def require_site_tools(args):
             sys.exit(SKIPPED)
 
 
+def pinned_axe_version(config):
+    """Returns the version of axe-core that the lock file beside the site's configuration pins."""
+    with open(os.path.join(os.path.dirname(os.path.abspath(config)), "package-lock.json"), encoding="utf-8") as lock:
+        return json.load(lock)["packages"]["node_modules/axe-core"]["version"]
+
+
+def require_axe(args):
+    """Ends the run as skipped where the axe-core script is not installed, naming what installs it."""
+    if not args.axe_core or not os.path.isfile(args.axe_core):
+        folder = os.path.relpath(os.path.dirname(os.path.abspath(args.config)))
+        print(
+            f"SKIP: the site's accessibility check needs axe-core ({args.axe_core or 'no path given'} is missing):"
+            f" install it with npm ci --prefix {folder}, npm being the Debian package {args.npm_package}"
+        )
+        sys.exit(SKIPPED)
+
+
 def browser(scratch, args):
-    """Starts Chromium; ends the run as skipped where a part of the browser is missing."""
+    """Starts Chromium, with axe-core in every page; ends the run as skipped where a part of the
+    browser is missing."""
     os.makedirs(scratch)
     try:
-        return site_check.Browser(scratch, args.chromium, args.chromedriver)
+        return site_check.Browser(scratch, args.chromium, args.chromedriver, axe=args.axe_core)
     except site_check.BrowserMissing as missing:
         print(f"SKIP: the site's check in a real browser needs the Debian packages {args.browser_packages}: {missing}")
         sys.exit(SKIPPED)
+
+
+def axe_failures(chromium, config):
+    """Returns the failure where the pages were checked with another axe-core than the pinned one."""
+    pinned = pinned_axe_version(config)
+    if chromium.axe_version != pinned:
+        return [f"the pages were checked with axe-core {chromium.axe_version}, not {pinned}, which the lock file pins"]
+    return []
 
 
 def check_pages(args, scratch):
@@ -97,12 +126,14 @@ def check_pages(args, scratch):
     os.makedirs(args.screenshots, exist_ok=True)
     with browser(os.path.join(scratch, "browser"), args) as chromium:
         failures = chromium.check(site, screenshots=args.screenshots, searches=searches)
+        failures += axe_failures(chromium, args.config)
     for failure in failures:
         print(f"FAIL: {failure}")
     if failures:
         return 1
     print(
-        f"the guide's site passes at {site_check.LAPTOP} and {site_check.PHONE} px; screenshots in {args.screenshots}"
+        f"the guide's site passes at {site_check.LAPTOP} and {site_check.PHONE} px, in the light and the dark"
+        f" scheme, with axe-core {chromium.axe_version}; screenshots in {args.screenshots}"
     )
     return 0
 
@@ -376,8 +407,11 @@ def main():
     parser.add_argument("--search", action="append", default=[], metavar="TERM=PAGE")
     parser.add_argument("--chromium")
     parser.add_argument("--chromedriver")
+    parser.add_argument("--axe-core")
+    parser.add_argument("--npm-package", required=True)
     args = parser.parse_args()
     require_site_tools(args)
+    require_axe(args)
     if args.mode == "pages" and not args.screenshots:
         parser.error("pages needs --screenshots")
     parent = os.environ.get("OBJECTDEMOS_SCRATCH")
