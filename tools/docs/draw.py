@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 """Draws the guide's pictures from the fact files that facts.py measures.
 
-source: writes the Graphviz source of every picture from the facts; the same facts give the same
-        bytes, whatever Graphviz is installed.
-svg:    draws each Graphviz source as SVG with dot, and fails where a picture shown in a page
-        column 880 px wide would have text smaller than 11 px. The same source and the same version
-        of Graphviz give the same bytes.
+source: writes the Graphviz source of every picture, and the HTML table of every grid (a picture
+        whose rows and columns a page shows as a table, which a screen reader and a search read), from
+        the facts; the same facts give the same bytes, whatever Graphviz is installed.
+svg:    draws each Graphviz source as SVG with dot, and fails where a picture shown at its own size
+        is wider than the site's page column, 688 px, or has text smaller than 11 px. The same source
+        and the same version of Graphviz give the same bytes.
 """
 
 import argparse
@@ -53,13 +54,20 @@ def platform_caption(directory):
     )
 
 
+def picture_caption(directory):
+    """Returns the platform's line as a picture's label, broken after the platform's name so that it
+    fits a narrow picture."""
+    first, rest = platform_caption(directory).split(": ", 1)
+    return f'{esc(first)}:<br align="left"/>{esc(rest)}<br align="left"/>'
+
+
 def graph(body, caption, rankdir="LR", ranksep="0.8"):
     """Wraps the statements of a picture in a graph with the common look, an opaque background and
-    the caption that names the platform below it."""
+    the caption below it, an HTML-like label (picture_caption's)."""
     return (
-        f'digraph G {{\n  graph [bgcolor="white" pad="0.3" rankdir={rankdir} nodesep="0.4" ranksep="{ranksep}" '
+        f'digraph G {{\n  graph [bgcolor="white" pad="0.2" rankdir={rankdir} nodesep="0.4" ranksep="{ranksep}" '
         f'fontname="{FONT}" fontsize="{TEXT_PT}" fontcolor="{INK}" labelloc=b labeljust=l '
-        f"label=<{esc(caption)}>];\n"
+        f"label=<{caption}>];\n"
         f'  node [shape=plaintext fontname="{FONT}" fontsize="{TEXT_PT}" fontcolor="{INK}"];\n'
         f'  edge [color="{LINE}" fontname="{FONT}" fontsize="{TEXT_PT}" fontcolor="{INK}" arrowsize="0.8"];\n'
         f"{body}}}\n"
@@ -104,7 +112,8 @@ def row(*cells):
 
 def shapes_layout(directory):
     """Draws a Circle and a Rect field by field, each vptr pointing at the address point of its
-    class's whole vtable, Shape's own table, and what the constructors store in the vptr."""
+    class's whole vtable below it, Shape's own table, and what the constructors store in the vptr,
+    one table under the other."""
     sizes, fields, plain, unslotted, slotted = {}, {}, {}, {}, {}
     for line in read_facts(directory, "shapes-layout"):
         words = line.split()
@@ -164,8 +173,8 @@ def shapes_layout(directory):
             else:
                 text = f"slot {what[1]}: {what[2]}"
             port = "point" if offset == table_facts["point"] else None
-            rows.append(row(cell(str(offset), align="right", port=port), cell(text, font=MONO)))
-        return f"  {name}_vtable [label={table(rows)}];\n"
+            rows.append(row(cell(str(offset), align="right"), cell(text, font=MONO, port=port)))
+        return f"  {name}_vtable [group=column label={table(rows)}];\n"
 
     body = ""
     for name in ("Circle", "Rect"):
@@ -211,12 +220,12 @@ def shapes_layout(directory):
                     cell(f"(tail padding: the size is a multiple\nof the alignment, {record['align']})", italic=True),
                 )
             )
-        body += f"  {name}_object [label={table(rows)}];\n"
+        body += f"  {name}_object [group=column label={table(rows)}];\n"
         body += vtable_node(name, f"the vtable of {name}")
-        body += f"  {name}_object:vptr:e -> {name}_vtable:point:w;\n"
+        body += f"  {name}_object:vptr:e -> {name}_vtable:point:e [constraint=false];\n"
     body += vtable_node("Shape", "Shape's own vtable")
 
-    construction = [row(cell("What the constructors store in the vptr (their machine code)", HEAD, bold=True))]
+    construction = [row(cell("What the constructors store in the vptr\n(their machine code)", HEAD, bold=True))]
     for constructor in ("Shape::Shape", "Circle::Circle"):
         done = []
         for step in steps[constructor]:
@@ -234,7 +243,7 @@ def shapes_layout(directory):
             )
         )
     )
-    body += f"  construction [label={table(construction)}];\n"
+    body += f"  construction [group=column label={table(construction)}];\n"
 
     nonvirtual = sorted({f for f in plain.get("Shape", []) if "::~" not in f})
     virtual_destructors = sorted(
@@ -257,10 +266,12 @@ def shapes_layout(directory):
     notes += [f"{f} is not virtual: it has no slot,\nand a call of it is bound when compiled." for f in nonvirtual]
     require_same_vtables(directory)
     notes.append("The tables as g++ lays them out;\nclang++'s are the same, entry for entry.")
-    body += f"  notes [label={table([row(cell(text, NOTE)) for text in notes])}];\n"
-    body += "  {rank=same; Circle_object -> Rect_object -> construction -> notes [style=invis]; }\n"
-    body += "  {rank=same; Circle_vtable -> Rect_vtable -> Shape_vtable [style=invis]; }\n"
-    return graph(body, platform_caption(directory))
+    body += f"  notes [group=column label={table([row(cell(text, NOTE)) for text in notes])}];\n"
+    # One table under the other in one column, each object above its class's vtable, so that the
+    # picture is no wider than its widest table; each vptr's arrow runs down the column's right.
+    body += "  Circle_object -> Circle_vtable -> Rect_object -> Rect_vtable [style=invis];\n"
+    body += "  Rect_vtable -> Shape_vtable -> construction -> notes [style=invis];\n"
+    return graph(body, picture_caption(directory), rankdir="TB", ranksep="0.35")
 
 
 def require_same_vtables(directory):
@@ -292,7 +303,7 @@ def shapes_list(directory):
             head = words[1]
     order = sorted(nodes, key=lambda n: int(n[1:]))
     head_rows = [row(cell("ListShapes, in main", HEAD, bold=True)), row(cell("head", port="head"))]
-    body = f"  list [label={table(head_rows)}];\n"
+    body = f"  list [group=nodes label={table(head_rows)}];\n"
     chain, current = [], head
     while current != "null":
         if current in chain or current not in nodes:
@@ -313,15 +324,16 @@ def shapes_list(directory):
             row(cell("shape", port="shape")),
             row(next_cell),
         ]
-        body += f"  block{node[1:]} [label={table(rows)}];\n"
+        # The nodes in one column and the shapes in another, so that the picture is two tables wide.
+        body += f"  block{node[1:]} [group=nodes label={table(rows)}];\n"
         kind, values = shapes[shape]
-        fields = ", ".join(f"{label[0]} = {value}" for label, value in values)
+        fields = "\n".join(f"{label[0]} = {value}" for label, value in values)
         shape_rows = [row(cell(kind, HEAD, bold=True, port="top")), row(cell(fields, font=MONO))]
-        body += f"  block{shape[1:]} [label={table(shape_rows)}];\n"
+        body += f"  block{shape[1:]} [group=shapes label={table(shape_rows)}];\n"
         body += f"  block{node[1:]}:shape:e -> block{shape[1:]}:top:w;\n"
         if following != "null":
             body += f"  block{node[1:]}:next:s -> block{following[1:]}:top:n;\n"
-    return graph(body, platform_caption(directory), rankdir="TB")
+    return graph(body, picture_caption(directory), rankdir="TB")
 
 
 # --- the pictures of the runs -------------------------------------------------------------------
@@ -334,13 +346,56 @@ def output_facts(facts):
     return lines, writes
 
 
+# --- the grids, drawn as HTML tables -------------------------------------------------------------
+
+
+def grid_cell(text, kind=None, header=False, mono=False, italic=False, span=1, rowspan=1):
+    """Returns one cell of a grid: its text escaped, each newline a line break, in a code span where
+    MONO; KIND is the class that the site's style gives it ("number", "made", "alive", "ended",
+    "phase", "write")."""
+    content = "<br>".join(esc(part) for part in text.split("\n")) if text else ""
+    if mono and content:
+        content = f"<code>{content}</code>"
+    if italic and content:
+        content = f"<em>{content}</em>"
+    tag = "th" if header else "td"
+    attributes = ' scope="col"' if header and span == 1 else ""
+    if kind:
+        attributes += f' class="{kind}"'
+    if span > 1:
+        attributes += f' colspan="{span}"'
+    if rowspan > 1:
+        attributes += f' rowspan="{rowspan}"'
+    return f"<{tag}{attributes}>{content}</{tag}>"
+
+
 def life_cell(state):
-    """Returns an object's cell in a row of a lifetime table: state is "made", "ended", "alive" or None."""
+    """Returns an object's cell in a row of a lifetime grid: state is "made", "ended", "alive" or
+    None. A living object's cell is shaded, and says "alive" to a reader who hears the table."""
     if state == "made":
-        return cell("made", BORN, align="center")
+        return grid_cell("made", "made")
     if state == "ended":
-        return cell("destroyed", ENDED, align="center")
-    return cell("", ALIVE if state == "alive" else "white")
+        return grid_cell("destroyed", "ended")
+    if state == "alive":
+        return '<td class="alive"><span class="grid-hidden">alive</span></td>'
+    return "<td></td>"
+
+
+def grid(caption, head, rows, foot):
+    """Returns a grid as an HTML table, one row a line, with its caption, its heading row and its
+    rows, and after it a paragraph of the FOOT lines (the note and the platform)."""
+    return "\n".join(
+        [
+            '<table class="grid">',
+            f"<caption>{esc(caption)}</caption>",
+            f"<thead><tr>{''.join(head)}</tr></thead>",
+            "<tbody>",
+            *(f"<tr>{''.join(cells)}</tr>" for cells in rows),
+            "</tbody>",
+            "</table>",
+            f'<p class="grid-note">{"<br>".join(esc(line) for line in foot)}</p>',
+        ]
+    ) + "\n"
 
 
 def line_starts(lines):
@@ -407,20 +462,20 @@ def counter_lifetimes(directory):
             timeline.append({"number": None, "text": None, "changes": {ident: change}})
     timeline += [{"number": n + 1, "text": lines[n], "changes": {}} for n in range(done, len(lines))]
 
-    header = [cell("line", HEAD, bold=True), cell("standard output, in order", HEAD, bold=True)]
+    header = [grid_cell("line", "number", header=True), grid_cell("standard output, in order", header=True)]
     for ident in order:
         info = objects[ident]
         storage = "free store" if info["storage"] == "free-store" else "automatic"
-        header.append(cell(f"{names[ident]}\nindex {info['index']}\n{storage}", HEAD, align="center", bold=True))
-    header.append(cell("alive\nafter", HEAD, bold=True))
-    rows, alive = [row(*header)], set()
+        header.append(grid_cell(f"{names[ident]}\nindex {info['index']}\n{storage}", "object", header=True))
+    header.append(grid_cell("alive after", "number", header=True))
+    rows, alive = [], set()
     for entry in timeline:
         changes = entry["changes"]
         if entry["number"] is None:
             made = " and ".join(names[ident] for ident in changes)
-            cells = [cell(""), cell(f"({made} made:\nnothing written)", italic=True)]
+            cells = [grid_cell(""), grid_cell(f"({made} made: nothing written)", italic=True)]
         else:
-            cells = [cell(str(entry["number"]), align="right"), cell(entry["text"], font=MONO)]
+            cells = [grid_cell(str(entry["number"]), "number"), grid_cell(entry["text"], mono=True)]
         for ident in order:
             state = changes.get(ident) or ("alive" if ident in alive else None)
             if state == "made":
@@ -428,8 +483,8 @@ def counter_lifetimes(directory):
             elif state == "ended":
                 alive.discard(ident)
             cells.append(life_cell(state))
-        cells.append(cell(str(len(alive)), align="right"))
-        rows.append(row(*cells))
+        cells.append(grid_cell(str(len(alive)), "number"))
+        rows.append(cells)
     total = starts[-1]
     written_by_objects = max(int(event.group(9)) for event in events)
     where = (
@@ -440,13 +495,13 @@ def counter_lifetimes(directory):
     # The traced run writes to a file; on a terminal glibc sends the text line by line.
     terminal = [line for line in read_facts(directory, "run-counter-demo") if line.startswith("terminal-write ")]
     each = ", one for each line" if len(terminal) == len(lines) else ""
-    caption = (
+    note = (
         f"{len(lines)} lines, {total} bytes. To a file or a pipe, they leave in {len(writes)} write(2) "
-        f"call{'s' if len(writes) != 1 else ''}\n({', '.join(map(str, writes))} bytes), {where};\n"
+        f"call{'s' if len(writes) != 1 else ''} ({', '.join(map(str, writes))} bytes), {where}; "
         f"to a terminal, in {len(terminal)} write(2) call{'s' if len(terminal) != 1 else ''}{each}."
     )
-    rows.append(row(cell(caption, NOTE, span=len(order) + 3)))
-    return graph(f"  lifetimes [label={table(rows)}];\n", platform_caption(directory))
+    caption = "Every ManyObj of counter-demo against the output lines: when each is made, alive and destroyed"
+    return grid(caption, header, rows, [note, platform_caption(directory)])
 
 
 # --- singleton-phases ---------------------------------------------------------------------------
@@ -509,51 +564,55 @@ def singleton_phases(directory):
             made = f"after main returns,\nby exit handler {phase[1]}:\n" f"{registrations[phase[1]][0].split('::')[-1]}"
         else:
             made = {"before-main": "before main", "in-main": "in main", "after-main": "after main returns"}[phase[0]]
-        return cell(f"write {w + 1}: {size} bytes,\nmade {made}", ALIVE, rowspan=line_terminal.count(w))
+        return grid_cell(f"write {w + 1}: {size} bytes,\nmade {made}", "write", rowspan=line_terminal.count(w))
 
-    rows = [
-        row(
-            cell("phase", HEAD, bold=True),
-            cell("line", HEAD, bold=True),
-            cell("written to the stream buffer", HEAD, bold=True),
-            cell("to a file: the write(2)\nthat carries it", HEAD, bold=True),
-            cell("on a terminal: the\nwrite(2) that carries it", HEAD, bold=True),
-        )
+    head = [
+        grid_cell("phase", header=True),
+        grid_cell("line", "number", header=True),
+        grid_cell("written to the stream buffer", header=True),
+        grid_cell("to a file: the write(2) that carries it", header=True),
+        grid_cell("on a terminal: the write(2) that carries it", header=True),
     ]
+    rows = []
     for i, text in enumerate(lines):
         cells = []
         if i == 0 or line_phase[i] != line_phase[i - 1]:
             span = line_phase.count(line_phase[i])
-            cells.append(cell(phases[line_phase[i]], NOTE, rowspan=span, bold=True))
-        cells += [cell(str(i + 1), align="right"), cell(text, font=MONO)]
+            cells.append(grid_cell(phases[line_phase[i]], "phase", rowspan=span))
+        cells += [grid_cell(str(i + 1), "number"), grid_cell(text, mono=True)]
         if i == 0 or line_write[i] != line_write[i - 1]:
             w = line_write[i]
             made = ["before main", "in main", "after main returns"][write_phase[w]]
             what = f"write {w + 1}: {writes[w]} bytes,\nmade {made}"
             if made_by.get(w):
                 what += f",\nby exit handler {made_by[w]}:\n{registrations[made_by[w]][0].split('::')[-1]}"
-            cells.append(cell(what, ALIVE, rowspan=line_write.count(w)))
+            cells.append(grid_cell(what, "write", rowspan=line_write.count(w)))
         if i == 0 or line_terminal[i] != line_terminal[i - 1]:
             cells.append(terminal_cell(line_terminal[i]))
-        rows.append(row(*cells))
-    body = f"  phases [label={table(rows)}];\n"
-    order = [
-        row(
-            cell("Registered for exit, in this order (__cxa_atexit)", HEAD, span=2, bold=True),
-            cell("runs", HEAD, bold=True),
-        )
+        rows.append(cells)
+    caption = "Each line of singleton-demo in the phase that writes it, and the write(2) calls that carry it"
+    phases_grid = grid(caption, head, rows, [platform_caption(directory)])
+    order_head = [
+        grid_cell("registered", "number", header=True),
+        grid_cell("function, and the object it destroys", header=True),
+        grid_cell("runs", "number", header=True),
     ]
+    order = []
     for number, (function, target) in registrations.items():
         order.append(
-            row(
-                cell(number, align="right"),
-                cell(function + target, font=MONO),
-                cell(f"{runs.index(number) + 1}.", align="right"),
-            )
+            [
+                grid_cell(f"{number}.", "number"),
+                grid_cell(function + target, mono=True),
+                grid_cell(f"{runs.index(number) + 1}.", "number"),
+            ]
         )
-    order.append(row(cell("The handlers run in the reverse order of their registration.", NOTE, span=3)))
-    body += f"  exits [label={table(order)}];\n  phases -> exits [style=invis];\n"
-    return graph(body, platform_caption(directory), rankdir="TB", ranksep="0.3")
+    exits_grid = grid(
+        "The functions registered to run at exit (__cxa_atexit), in the order of their registration",
+        order_head,
+        order,
+        ["The handlers run in the reverse order of their registration.", platform_caption(directory)],
+    )
+    return phases_grid + "\n" + exits_grid
 
 
 # --- complex-calls ------------------------------------------------------------------------------
@@ -586,14 +645,21 @@ def complex_calls(directory):
     for ident in order:
         names.setdefault(ident, "temporary")
 
-    header = [cell("call", HEAD, bold=True), cell("what the driver calls", HEAD, bold=True)]
-    header += [cell(f"{ident}\n{names[ident]}", HEAD, align="center", bold=True) for ident in order]
-    header += [cell("line written and\nflushed by std::endl,\none write(2) each", HEAD, bold=True)]
-    rows, prints = [row(*header)], 0
+    # A temporary's column is headed by its number alone, the caption saying which are temporaries,
+    # and a print's line stands under its call, so that the grid fits the page's column.
+    header = [grid_cell("call", "number", header=True), grid_cell("what the driver calls, and the line it prints", header=True)]
+    header += [
+        grid_cell(ident if names[ident] == "temporary" else f"{ident}\n{names[ident]}", "object", header=True)
+        for ident in order
+    ]
+    rows, prints = [], 0
     for i, call in enumerate(calls):
         text = call
         text += "".join(f" -> {ident}" for ident in order if born[ident] == i and ident not in call)
-        cells = [cell(str(i + 1), align="right"), cell(text, font=MONO)]
+        if call.startswith("print "):
+            text += f"\nline {prints + 1}: {lines[prints]} ({writes[prints]} bytes)"
+            prints += 1
+        cells = [grid_cell(str(i + 1), "number"), grid_cell(text, mono=True)]
         for ident in order:
             if born[ident] == i:
                 cells.append(life_cell("made"))
@@ -601,18 +667,27 @@ def complex_calls(directory):
                 cells.append(life_cell("ended"))
             else:
                 cells.append(life_cell("alive" if born[ident] < i < ended.get(ident, len(calls)) else None))
-        if call.startswith("print "):
-            cells.append(cell(f"{prints + 1}: {lines[prints]} ({writes[prints]} bytes)", font=MONO))
-            prints += 1
-        else:
-            cells.append(cell(""))
-        rows.append(row(*cells))
-    return graph(f"  calls [label={table(rows)}];\n", platform_caption(directory))
+        rows.append(cells)
+    temporaries = [ident for ident in order if names[ident] == "temporary"]
+    caption = (
+        "The calls of complex-demo's driver in order, as the tracing Complex numbers its objects, and each"
+        f" object's life; {join_words(temporaries)} {'are temporaries' if len(temporaries) > 1 else 'is a temporary'}"
+    )
+    note = "Each line that a print writes is flushed by std::endl, in a write(2) of its own."
+    return grid(caption, header, rows, [note, platform_caption(directory)])
 
 
+def join_words(words):
+    """Returns the words joined as a sentence lists them: "a", "a and b", "a, b and c"."""
+    return words[0] if len(words) == 1 else ", ".join(words[:-1]) + " and " + words[-1]
+
+
+# The pictures that dot draws, by name, and the grids that the pages show as HTML tables.
 PICTURES = {
     "shapes-layout": shapes_layout,
     "shapes-list": shapes_list,
+}
+GRIDS = {
     "counter-lifetimes": counter_lifetimes,
     "singleton-phases": singleton_phases,
     "complex-calls": complex_calls,
@@ -622,19 +697,23 @@ PICTURES = {
 # The dot that the build found, as the build's registration passes it.
 DOT = os.environ.get("OBJECTDEMOS_DOT") or "dot"
 
-# A page column of the guide, and the smallest text a reader is given in it.
-COLUMN_PX = 880
+# The page column of the guide's site at a laptop's width, 1280 px, into which every picture fits at
+# its own size, and the smallest text a reader is given in it.
+COLUMN_PX = 688
 SMALLEST_TEXT_PX = 11
 PX_PER_PT = 4 / 3
 
 
-def smallest_text_px(svg):
-    """Returns the size in px of the smallest text of an SVG shown at its size, or scaled down to
-    the page column where it is wider."""
-    width_pt = float(re.search(r'<svg width="([\d.]+)pt"', svg).group(1))
-    scale = min(PX_PER_PT, COLUMN_PX / width_pt)
-    sizes = [float(size) for size in re.findall(r'font-size="([\d.]+)"', svg)]
-    return min(sizes) * scale
+def legibility_problem(svg):
+    """Returns what keeps an SVG shown at its own size from fitting the page column with text large
+    enough to read, or None where nothing does."""
+    width_px = float(re.search(r'<svg width="([\d.]+)pt"', svg).group(1)) * PX_PER_PT
+    sizes = [float(size) * PX_PER_PT for size in re.findall(r'font-size="([\d.]+)"', svg)]
+    if width_px > COLUMN_PX:
+        return f"it is {width_px:.0f} px wide, wider than the page column ({COLUMN_PX} px): lay it out narrower"
+    if min(sizes) < SMALLEST_TEXT_PX:
+        return f"its smallest text is {min(sizes):.1f} px, less than {SMALLEST_TEXT_PX} px: draw it larger"
+    return None
 
 
 def draw_svg(name, source):
@@ -662,27 +741,27 @@ def write_file(path, text):
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     commands = parser.add_subparsers(dest="command", required=True)
-    source = commands.add_parser("source", help="write the Graphviz source of every picture")
+    source = commands.add_parser("source", help="write the Graphviz source of every picture and the HTML of every grid")
     source.add_argument("facts", help="the folder of the fact files")
-    source.add_argument("out", help="the folder for NAME.dot")
+    source.add_argument("out", help="the folder for NAME.dot and NAME.html")
     svg = commands.add_parser("svg", help="draw every picture's Graphviz source as SVG")
     svg.add_argument("sources", help="the folder of NAME.dot")
     svg.add_argument("out", help="the folder for NAME.svg")
     args = parser.parse_args()
     try:
         os.makedirs(args.out, exist_ok=True)
-        for name, draw in PICTURES.items():
-            if args.command == "source":
+        if args.command == "source":
+            for name, draw in PICTURES.items():
                 write_file(os.path.join(args.out, name + ".dot"), draw(args.facts))
-                continue
+            for name, draw in GRIDS.items():
+                write_file(os.path.join(args.out, name + ".html"), draw(args.facts))
+            return 0
+        for name in PICTURES:
             with open(os.path.join(args.sources, name + ".dot"), encoding="utf-8") as dot_source:
                 picture = draw_svg(name, dot_source.read())
-            smallest = smallest_text_px(picture)
-            if smallest < SMALLEST_TEXT_PX:
-                raise DrawError(
-                    f"{name}: in a page column {COLUMN_PX} px wide its smallest text is {smallest:.1f} px, "
-                    f"less than {SMALLEST_TEXT_PX} px: lay it out narrower or with larger text"
-                )
+            problem = legibility_problem(picture)
+            if problem:
+                raise DrawError(f"{name}: {problem}")
             write_file(os.path.join(args.out, name + ".svg"), picture)
     except (DrawError, OSError, KeyError, ValueError) as error:
         print(f"draw.py: {error}", file=sys.stderr)

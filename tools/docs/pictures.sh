@@ -2,14 +2,15 @@
 # Measures the facts of the guide's pictures from the real programs and draws the pictures.
 #
 # Usage: pictures.sh MODE DOCS_DIR WORK_DIR [FACTS_OPTIONS...]
-#   update        measures the facts and writes them into DOCS_DIR/facts/, the Graphviz source that
-#                 they give into DOCS_DIR/pictures/ and the pictures that dot draws into DOCS_DIR/.
+#   update        measures the facts and writes them into DOCS_DIR/facts/, the Graphviz source and
+#                 the grids' HTML tables that they give into DOCS_DIR/pictures/ and the pictures that
+#                 dot draws into DOCS_DIR/.
 #   check-facts   fails unless the committed facts are what the build measures now; says why it
 #                 cannot check (status 77) where the programs cannot be traced, or where this build
 #                 measures some facts otherwise than the committed ones were measured. The variable
 #                 OBJECTDEMOS_FACTS_PART names the facts: everywhere, compiler, or all.
-#   check-source  fails unless the Graphviz source of each picture is, byte for byte, what the
-#                 committed facts give.
+#   check-source  fails unless the Graphviz source of each picture and the HTML table of each grid
+#                 are, byte for byte, what the committed facts give.
 #   check-svg     draws each picture from its committed source and fails unless it is, byte for
 #                 byte, the committed picture; says why it cannot compare (status 77) where dot is
 #                 another Graphviz than the one that drew the committed pictures.
@@ -102,7 +103,7 @@ update)
     python3 draw.py source "$docs/facts" "$work/pictures"
     python3 draw.py svg "$work/pictures" "$work/svg"
     mkdir -p "$docs/pictures"
-    for file in "$work"/pictures/*.dot; do
+    for file in "$work"/pictures/*.dot "$work"/pictures/*.html; do
         cmp -s "$file" "$docs/pictures/$(basename "$file")" || install_beside "$file" "$docs/pictures" "$(basename "$file")"
     done
     for file in "$work"/svg/*.svg; do
@@ -126,14 +127,14 @@ check-facts)
     ;;
 check-source)
     python3 draw.py source "$docs/facts" "$work/pictures"
-    for name in $(names_in "$work/pictures" "$docs/pictures" dot); do
+    for name in $(names_in "$work/pictures" "$docs/pictures" dot) $(names_in "$work/pictures" "$docs/pictures" html); do
         if ! cmp -s "$docs/pictures/$name" "$work/pictures/$name"; then
             diff -u "$docs/pictures/$name" "$work/pictures/$name" | head -40 || true
-            fail "docs/pictures/$name is not the Graphviz source that the committed facts give (diff above)"
+            fail "docs/pictures/$name is not the Graphviz source or the grid that the committed facts give (diff above)"
         fi
     done
     [ "$failures" -eq 0 ] || echo "edited by hand, or the drawing changed without a redraw; the docs target draws them anew"
-    finish_checks "the pictures' Graphviz source is what the committed facts give"
+    finish_checks "the pictures' Graphviz source and the grids are what the committed facts give"
     ;;
 check-svg)
     python3 draw.py svg "$docs/pictures" "$work/svg"

@@ -529,6 +529,16 @@ class Context:
             )
         return found[0].split()[nth - 1]
 
+    def grid(self, name):
+        """Returns a grid that the build draws from the facts, docs/pictures/NAME.html, as the HTML
+        table that the page shows."""
+        path = os.path.join(self.root, "docs", "pictures", name + ".html")
+        try:
+            with open(path, encoding="utf-8") as grid:
+                return grid.read().rstrip("\n")
+        except OSError as error:
+            raise RenderError(f"no grid docs/pictures/{name}.html ({error.strerror})") from error
+
     def term(self, name, sense):
         """Returns the term in italics, where the page explains it, and gives the glossary its sense
         and a link to this place."""
@@ -592,6 +602,7 @@ class Context:
             "lines": self.lines,
             "quote": self.quote,
             "block": self.block,
+            "grid": self.grid,
             "diff": self.diff,
             "block_number": self.block_number,
             "block_word": self.block_word,

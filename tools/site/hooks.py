@@ -235,7 +235,7 @@ def on_page_content(content, page, config, files):
         content,
     )
     content = PICTURE.sub(lambda match: _picture_box(match.group(1), _attribute(match.group(1), "alt")), content)
-    return GRID.sub(lambda match: _picture_box(match.group(0), _caption(match.group(0))), content)
+    return GRID.sub(lambda match: _picture_box(match.group(0), _caption(match.group(0)), shown=True), content)
 
 
 def _attribute(tag, name):
@@ -251,13 +251,17 @@ def _caption(table):
     return html.escape(" ".join(html.unescape(text).split()))
 
 
-def _picture_box(picture, label):
+def _picture_box(picture, label, shown=False):
     """Returns the picture in a box that scrolls it sideways where the column is narrower, which the
     keyboard can reach and which the reader hears named after the picture, and the note that says
-    so, which the site's script shows where the box scrolls."""
+    so, which the site's script shows where the box scrolls. Where SHOWN, the label stands above the
+    box too, for the eye alone, wrapped to the column: a grid's caption, which scrolls with it."""
+    # The title and the note are written by the style from their attributes: they are no text of the
+    # page, which the search would show in its results.
+    title = f'<p class="picture-title" data-title="{label}" aria-hidden="true"></p>' if shown else ""
     return (
-        f'<div class="picture"><div class="picture-box" tabindex="0" role="region" aria-label="{label}">'
-        f'{picture}</div><p class="picture-note">{SCROLL_NOTE}</p></div>'
+        f'<div class="picture">{title}<div class="picture-box" tabindex="0" role="region" aria-label="{label}">'
+        f'{picture}</div><p class="picture-note" data-note="{SCROLL_NOTE}"></p></div>'
     )
 
 

@@ -151,8 +151,10 @@ const done = arguments[arguments.length - 1];
       }
     }
     const holder = element.closest('.picture');
+    // The note that the box scrolls, shown where the style gives it a box and a text of its own.
     const note = holder && holder.querySelector('.picture-note');
-    if (note && note.getClientRects().length && note.textContent.trim()) picture.note = note.textContent.trim();
+    const said = note && getComputedStyle(note, '::before').content.replace(/^"|"$/g, '').trim();
+    if (note && note.getClientRects().length && said && said !== 'none') picture.note = said;
     if (!isImage) {
       for (const cell of element.querySelectorAll('caption, th, td')) {
         if (!cell.textContent.trim()) continue;
@@ -275,7 +277,7 @@ def _check_search_text(report, site):
             first, second, third = (int(number) for number in match.groups())
             if second == first + 1 and third == second + 1:
                 report.fail(
-                    doc["location"] or "index.html",
+                    doc["location"].split("#")[0] or "index.html",
                     None,
                     f"the search results show a listing's line numbers as text: \"{match.group(0)[:40]} ...\"",
                 )

@@ -163,9 +163,23 @@ def svg(width_pt, font_size, words):
     )
 
 
-# The fixture pages: a listing page whose listings come after other code blocks, linked by line
-# from its own prose and from the picture page, and a picture wider than a phone.
+# A grid, as a page draws one: an HTML table wider than a phone, narrower than the page's column.
+GRID = "\n".join(
+    [
+        '<table class="grid">',
+        "<caption>A grid wider than a phone</caption>",
+        "<thead><tr>" + "".join(f'<th scope="col">column {n}</th>' for n in range(1, 5)) + "</tr></thead>",
+        "<tbody>",
+        "<tr>" + "".join(f"<td><code>cell-{n}-of-a-wide-row</code></td>" for n in range(1, 5)) + "</tr>",
+        "</tbody>",
+        "</table>",
+    ]
+)
+
+# The fixture pages: a home page, a listing page whose listings come after other code blocks, linked
+# by line from its own prose and from the picture page, and a picture and a grid wider than a phone.
 FIXTURE = {
+    "index.md": "# Home\n\nThe fixture's [listings](listing.md) and [pictures](picture.md).\n",
     "listing.md": "\n\n".join(
         [
             "# Listings",
@@ -186,25 +200,33 @@ FIXTURE = {
             "# A picture",
             "![A picture wider than a phone](wide.svg)",
             "The class is on [line 2 of the header](listing.md#demo-item-h-2).",
+            GRID,
             "",
         ]
     ),
-    "wide.svg": svg(600, 13, "a picture wider than a phone"),
+    "wide.svg": svg(450, 13, "a picture wider than a phone"),
 }
-FIXTURE_NAV = ["listing.md", "picture.md"]
+FIXTURE_NAV = ["index.md", "listing.md", "picture.md"]
 
 
-def write_fixture(root, config, pages, nav, css=""):
-    """Writes a copy of the site's configuration, hook and style in ROOT/site, with the NAV, and the
-    PAGES in ROOT/docs; appends CSS to the style. Returns the copy's configuration file."""
+def write_fixture(root, config, pages, nav, css="", theme=None, adjust=None):
+    """Writes a copy of the site's configuration, hook, theme and style in ROOT/site, with the NAV, and
+    the PAGES in ROOT/docs; appends CSS to the style, writes the THEME files ({name: text}) into the
+    copy's theme, and has ADJUST change the configuration's settings. Returns the copy's
+    configuration file."""
     import yaml
 
     source = os.path.dirname(os.path.abspath(config))
     copy = os.path.join(root, "site")
-    shutil.copytree(source, copy, ignore=shutil.ignore_patterns("__pycache__"))
+    shutil.copytree(source, copy, ignore=shutil.ignore_patterns("__pycache__", "node_modules"))
     with open(config, encoding="utf-8") as original:
         settings = yaml.safe_load(original)
     settings.update({"docs_dir": "../docs", "site_dir": "../built", "nav": nav})
+    if adjust:
+        adjust(settings)
+    for name, text in (theme or {}).items():
+        with open(os.path.join(copy, "theme", name), "w", encoding="utf-8") as out:
+            out.write(text)
     fixture_config = os.path.join(copy, os.path.basename(config))
     with open(fixture_config, "w", encoding="utf-8") as out:
         yaml.safe_dump(settings, out, sort_keys=False)
@@ -287,60 +309,120 @@ def check_line_targets(site):
 
 
 # The builds that the site refuses, each with the pages, the nav and what the refusal says.
+HOME_PAGE = {"index.md": "# Home\n"}
 REFUSED_BUILDS = [
     (
         "two listings of one file that both show a line",
-        {"listing.md": "# Listings\n\n" + listing("demo/main.cpp") + "\n\n" + listing("demo/main.cpp", 3) + "\n"},
-        ["listing.md"],
+        {**HOME_PAGE, "listing.md": "# Listings\n\n" + listing("demo/main.cpp") + "\n\n" + listing("demo/main.cpp", 3) + "\n"},
+        ["index.md", "listing.md"],
         r"listing\.md: two listings of demo/main\.cpp show its line 3",
     ),
     (
         "a line target that a heading has",
-        {"listing.md": "# Listings\n\n## demo main cpp 1\n\n" + listing("demo/main.cpp") + "\n"},
-        ["listing.md"],
+        {**HOME_PAGE, "listing.md": "# Listings\n\n## demo main cpp 1\n\n" + listing("demo/main.cpp") + "\n"},
+        ["index.md", "listing.md"],
         r"listing\.md: the line target demo-main-cpp-1 is the id of another element too",
     ),
     (
         "a page that the nav leaves out",
-        {"listing.md": "# Listings\n", "extra.md": "# Extra\n"},
-        ["listing.md"],
+        {**HOME_PAGE, "listing.md": "# Listings\n", "extra.md": "# Extra\n"},
+        ["index.md", "listing.md"],
         r"extra\.md is a page of the guide that the nav of .* leaves out",
     ),
     (
         "a link to a counted line target",
-        {"listing.md": "# Listings\n\n" + listing("demo/main.cpp") + "\n\nSee [line 2](#__codelineno-0-2).\n"},
-        ["listing.md"],
+        {**HOME_PAGE, "listing.md": "# Listings\n\n" + listing("demo/main.cpp") + "\n\nSee [line 2](#__codelineno-0-2).\n"},
+        ["index.md", "listing.md"],
         r"listing\.md: the link to #__codelineno-0-2 counts the code blocks before the line",
     ),
     (
         "a link to a page that does not exist",
-        {"listing.md": "# Listings\n\nSee [the glossary](glossary.md).\n"},
-        ["listing.md"],
+        {**HOME_PAGE, "listing.md": "# Listings\n\nSee [the glossary](glossary.md).\n"},
+        ["index.md", "listing.md"],
         r"'listing\.md' contains a link to 'glossary\.md'",
+    ),
+    (
+        "a guide without a home page",
+        {"listing.md": "# Listings\n"},
+        ["listing.md"],
+        r"the guide has no home page, index\.md",
     ),
 ]
 
-# The faults seeded in the fixture, each with the failure that names its page and its element:
-# a broken line link, a picture's font shrunk, the style that makes pictures scale down, and a
-# search that expects the wrong page.
+# The faults seeded in the fixture, each with the failures that name its page and its element: a
+# broken line link; a picture's font shrunk; the style that makes pictures scale down; a picture
+# wider than the column; a picture in a box of the page's own, which the keyboard cannot reach and
+# which says nothing; a grid's note hidden and a fitting picture's shown; faint text; suppression
+# comments in a listing; a nav title of many words; line numbers written as text; a page for a
+# missing address with an absolute link; a site without the dark scheme; and a search that expects
+# the wrong page.
+LONG_TITLE = "A page whose title in the nav runs on for far more than a few words"
 FAULTY_PAGES = dict(
     FIXTURE,
     **{
-        "listing.md": FIXTURE["listing.md"] + "The last line is [line 9](#demo-main-cpp-9).\n",
-        "picture.md": FIXTURE["picture.md"] + "![A picture of small text](small.svg)\n",
+        "listing.md": FIXTURE["listing.md"]
+        + "The last line is [line 9](#demo-main-cpp-9).\n\n"
+        + '```cpp title="demo/lint.cpp" linenums="1"\n// cppcheck-suppress unusedVariable\n'
+        + "int unused = 0; // NOLINT(cppcoreguidelines-avoid-magic-numbers)\n```\n\n"
+        + '<p class="faint">Text too faint to read.</p>\n',
+        "picture.md": FIXTURE["picture.md"]
+        + "![A picture of small text](small.svg)\n\n![A picture wider than the column](huge.svg)\n\n"
+        + "![A picture that fits](fits.svg)\n\n"
+        + '<div style="overflow-x: auto"><img alt="A picture in a box of its own" src="boxed.svg" style="max-width: none"></div>\n',
         "small.svg": svg(200, 7, "small text"),
+        "huge.svg": svg(600, 13, "a picture wider than the column"),
+        "fits.svg": svg(150, 13, "a picture that fits"),
+        "boxed.svg": svg(450, 13, "a picture in a box of its own"),
     },
 )
-SCALE_DOWN = "\n.md-typeset .picture img { max-width: 100%; }\n"
+FAULTY_NAV = ["index.md", {LONG_TITLE: "listing.md"}, "picture.md"]
+FAULTY_STYLE = """
+.md-typeset .picture img { max-width: 100%; }
+.md-typeset .picture:has(table) .picture-note { display: none !important; }
+.md-typeset .picture:has(img[src="fits.svg"]) .picture-note { display: block !important; }
+.md-typeset .faint { color: #b0b0b0; }
+"""
+FAULTY_THEME = {
+    "404.html": '{% extends "main.html" %}\n{% block content %}<h1>Not found</h1>'
+    '<p><a href="/index.html">Home</a></p>{% endblock %}\n'
+}
+
+
+def faulty_settings(settings):
+    """Drops the dark scheme and writes the listings' line numbers as text, in a column of their own."""
+    del settings["theme"]["palette"]
+    for extension in settings["markdown_extensions"]:
+        if isinstance(extension, dict) and "pymdownx.highlight" in extension:
+            extension["pymdownx.highlight"]["linenums_style"] = "table"
+
+
 FAULT_FAILURES = [
     r'listing\.html: link "line 9" \(#demo-main-cpp-9\) leads to no element: listing\.html has no id demo-main-cpp-9',
     r'picture\.html at 1280 px: picture small\.svg: its smallest text, "small text", is shown 9\.3 px high, under 11 px',
     r'picture\.html at 390 px: picture small\.svg: its smallest text, "small text", is shown 9\.3 px high, under 11 px',
-    r"picture\.html at 390 px: picture wide\.svg is scaled down to \d+ px from its own 800 px,"
+    r"picture\.html at 390 px: picture (wide|huge)\.svg is scaled down to \d+ px from its own (600|800) px,"
     r" instead of scrolling sideways in its box",
-    r'picture\.html at 390 px: picture wide\.svg: its smallest text, "a picture wider than a phone", is shown'
-    r" [\d.]+ px high, under 11 px",
-    r'listing\.html at 1280 px: search for "header" finds picture\.html, not listing\.html, the page that explains it',
+    r'picture\.html at 390 px: picture (wide|huge)\.svg: its smallest text, "a picture wider than (a phone|the column)",'
+    r" is shown [\d.]+ px high, under 11 px",
+    r"picture\.html at 1280 px: picture huge\.svg is 800 px wide, wider than its column \(\d+ px\): draw it narrower",
+    r"picture\.html at 390 px: picture boxed\.svg scrolls sideways in a box that the keyboard cannot reach",
+    r"picture\.html at 390 px: picture boxed\.svg scrolls sideways in a box that does not say so",
+    r'picture\.html at 390 px: the grid "A grid wider than a phone" scrolls sideways in a box that does not say so',
+    r'picture\.html at (1280|390) px: picture fits\.svg fits its box, which says that it scrolls sideways: "Wider .*"',
+    r"picture\.html at 390 px: axe-core, light scheme: scrollable-region-focusable \(serious\): .*",
+    r"listing\.html at (1280|390) px: axe-core, (light|dark) scheme: color-contrast \(serious\): .*\.faint.*",
+    r"listing\.html: the listing demo/lint\.cpp shows a suppression comment \(cppcheck-suppress\) on its line 1,"
+    r" which means nothing to a learner: // cppcheck-suppress unusedVariable",
+    r"listing\.html: the listing demo/lint\.cpp shows a suppression comment \(NOLINT\) on its line 2,"
+    r" which means nothing to a learner: int unused = 0; // NOLINT\(cppcoreguidelines-avoid-magic-numbers\)",
+    rf'\w+\.html at 1280 px: the nav\'s title "{LONG_TITLE}" takes \d lines: give its page a title of a few words in'
+    r" the nav",
+    r"listing\.html: the search results show a listing's line numbers as text: \"1 2 3 ...\"",
+    r"404\.html: the link /index\.html is absolute, and leads nowhere where the site is not served from the top of"
+    r" its host",
+    r"\w+\.html at (1280|390) px: the reader's system asks for the dark scheme, and the page is shown on a light"
+    r" background \(rgb\(255, 255, 255\)\)",
+    r'index\.html at 1280 px: search for "header" finds picture\.html, not listing\.html, the page that explains it',
 ]
 
 
@@ -369,7 +451,10 @@ def check_fixtures(args, scratch):
 
     faulty = os.path.join(scratch, "faulty")
     status, output = build_here(
-        write_fixture(faulty, args.config, FAULTY_PAGES, FIXTURE_NAV, SCALE_DOWN), os.path.join(faulty, "built")
+        write_fixture(
+            faulty, args.config, FAULTY_PAGES, FAULTY_NAV, FAULTY_STYLE, theme=FAULTY_THEME, adjust=faulty_settings
+        ),
+        os.path.join(faulty, "built"),
     )
     if status != 0:
         print(output)

@@ -3,7 +3,8 @@
 // of each picture whose box scrolls sideways.
 (() => {
   // The theme keeps the scheme of the first visit, even once the system has changed its own; a
-  // scheme that the reader picked is kept, marked by this key.
+  // scheme that the reader picked is kept, marked by this key. The page's head has started it in the
+  // system's scheme (main.html); this follows the system when it changes while the page is open.
   const chosen = "objectdemos.scheme-chosen";
   const inputs = [...document.querySelectorAll("input[data-md-color-media]")];
   let following = false;
@@ -22,7 +23,6 @@
     });
     matchMedia(input.getAttribute("data-md-color-media")).addEventListener("change", follow);
   }
-  follow();
 
   // Marks each picture whose box is narrower than the picture, so that the style shows the note
   // that says the box scrolls sideways; again whenever the box changes its width.
