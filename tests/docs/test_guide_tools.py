@@ -854,11 +854,21 @@ class OtherTools(unittest.TestCase):
         self.addCleanup(shutil.rmtree, base, True)
         return base
 
-    def test_legibility_scales_a_wide_picture_down_to_the_column(self):
-        wide = '<svg width="1760pt" height="100pt"><text font-size="12.00">x</text></svg>'
-        narrow = '<svg width="300pt" height="100pt"><text font-size="12.00">x</text></svg>'
-        self.assertAlmostEqual(draw.smallest_text_px(wide), 6.0)
-        self.assertAlmostEqual(draw.smallest_text_px(narrow), 16.0)
+    def test_legibility_refuses_a_picture_wider_than_the_column_or_with_small_text(self):
+        # The page column is 688 px, 516 pt; the smallest text 11 px, 8.25 pt.
+        for width_pt, font_pt, problem in (
+            (516, 12, None),
+            (517, 12, "it is 689 px wide, wider than the page column (688 px)"),
+            (300, 8.25, None),
+            (300, 8, "its smallest text is 10.7 px, less than 11 px"),
+        ):
+            with self.subTest(width=width_pt, font=font_pt):
+                svg = f'<svg width="{width_pt}pt" height="100pt"><text font-size="{font_pt:.2f}">x</text></svg>'
+                found = draw.legibility_problem(svg)
+                if problem is None:
+                    self.assertIsNone(found)
+                else:
+                    self.assertIn(problem, found or "")
 
     def test_phases_picture_names_who_writes_on_a_terminal_apart_from_a_file(self):
         base = self.scratch()
@@ -882,15 +892,13 @@ class OtherTools(unittest.TestCase):
                 out.write(text)
         source = draw.singleton_phases(base)
         self.assertIn(
-            'write 1: 4 bytes,<br align="left"/>made after main returns,<br align="left"/>'
-            'by exit handler 1:<br align="left"/>check',
+            '<td class="write" rowspan="2">write 1: 4 bytes,<br>made after main returns,<br>'
+            "by exit handler 1:<br>check</td>",
             source,
         )
-        self.assertIn('write 1: 2 bytes,<br align="left"/>made before main', source)
+        self.assertIn('<td class="write">write 1: 2 bytes,<br>made before main</td>', source)
         self.assertIn(
-            'write 2: 2 bytes,<br align="left"/>made after main returns,<br align="left"/>'
-            'by exit handler 2:<br align="left"/>~Obj',
-            source,
+            '<td class="write">write 2: 2 bytes,<br>made after main returns,<br>by exit handler 2:<br>~Obj</td>', source
         )
         with open(os.path.join(base, "singleton-exit.txt"), "w", encoding="utf-8") as out:
             out.write(exits.replace("terminal-write 2 by 2", "terminal-write 1 by 2"))

@@ -384,18 +384,21 @@ def life_cell(state):
 def grid(caption, head, rows, foot):
     """Returns a grid as an HTML table, one row a line, with its caption, its heading row and its
     rows, and after it a paragraph of the FOOT lines (the note and the platform)."""
-    return "\n".join(
-        [
-            '<table class="grid">',
-            f"<caption>{esc(caption)}</caption>",
-            f"<thead><tr>{''.join(head)}</tr></thead>",
-            "<tbody>",
-            *(f"<tr>{''.join(cells)}</tr>" for cells in rows),
-            "</tbody>",
-            "</table>",
-            f'<p class="grid-note">{"<br>".join(esc(line) for line in foot)}</p>',
-        ]
-    ) + "\n"
+    return (
+        "\n".join(
+            [
+                '<table class="grid">',
+                f"<caption>{esc(caption)}</caption>",
+                f"<thead><tr>{''.join(head)}</tr></thead>",
+                "<tbody>",
+                *(f"<tr>{''.join(cells)}</tr>" for cells in rows),
+                "</tbody>",
+                "</table>",
+                f'<p class="grid-note">{"<br>".join(esc(line) for line in foot)}</p>',
+            ]
+        )
+        + "\n"
+    )
 
 
 def line_starts(lines):
@@ -647,7 +650,10 @@ def complex_calls(directory):
 
     # A temporary's column is headed by its number alone, the caption saying which are temporaries,
     # and a print's line stands under its call, so that the grid fits the page's column.
-    header = [grid_cell("call", "number", header=True), grid_cell("what the driver calls, and the line it prints", header=True)]
+    header = [
+        grid_cell("call", "number", header=True),
+        grid_cell("what the driver calls, and the line it prints", header=True),
+    ]
     header += [
         grid_cell(ident if names[ident] == "temporary" else f"{ident}\n{names[ident]}", "object", header=True)
         for ident in order

@@ -34,7 +34,7 @@ SCROLL_NOTE = "Wider than the screen: scroll the picture sideways to see all of 
 HOME = "index.md"
 # The code of a highlighted block, which scrolls sideways where its lines are longer than the column:
 # the keyboard reaches it, to scroll it.
-CODE = '<pre><span></span><code>'
+CODE = "<pre><span></span><code>"
 # The link of a listing's line number, whose number the style shows from an attribute: it is named
 # for a reader who hears the page, and left out of the keyboard's path through hundreds of lines.
 LINE_NUMBER_LINK = re.compile(r'<a href="#([^"]+-(\d+))">(<span class="linenos" data-linenos="\s*\d+\s*">)')

@@ -279,7 +279,7 @@ def _check_search_text(report, site):
                 report.fail(
                     doc["location"].split("#")[0] or "index.html",
                     None,
-                    f"the search results show a listing's line numbers as text: \"{match.group(0)[:40]} ...\"",
+                    f'the search results show a listing\'s line numbers as text: "{match.group(0)[:40]} ..."',
                 )
                 break
 
@@ -309,8 +309,12 @@ def _check_not_found(report, site):
         parser.feed(page.read())
     for address in parser.addresses:
         if address.startswith("/"):
-            report.fail("404.html", None, f"the link {address} is absolute, and leads nowhere where the site is not"
-                        " served from the top of its host")
+            report.fail(
+                "404.html",
+                None,
+                f"the link {address} is absolute, and leads nowhere where the site is not"
+                " served from the top of its host",
+            )
 
 
 # Lists the URLs of the site that the nav of the page shown leads to, in its order.

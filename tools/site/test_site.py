@@ -313,7 +313,10 @@ HOME_PAGE = {"index.md": "# Home\n"}
 REFUSED_BUILDS = [
     (
         "two listings of one file that both show a line",
-        {**HOME_PAGE, "listing.md": "# Listings\n\n" + listing("demo/main.cpp") + "\n\n" + listing("demo/main.cpp", 3) + "\n"},
+        {
+            **HOME_PAGE,
+            "listing.md": "# Listings\n\n" + listing("demo/main.cpp") + "\n\n" + listing("demo/main.cpp", 3) + "\n",
+        },
         ["index.md", "listing.md"],
         r"listing\.md: two listings of demo/main\.cpp show its line 3",
     ),
@@ -331,7 +334,10 @@ REFUSED_BUILDS = [
     ),
     (
         "a link to a counted line target",
-        {**HOME_PAGE, "listing.md": "# Listings\n\n" + listing("demo/main.cpp") + "\n\nSee [line 2](#__codelineno-0-2).\n"},
+        {
+            **HOME_PAGE,
+            "listing.md": "# Listings\n\n" + listing("demo/main.cpp") + "\n\nSee [line 2](#__codelineno-0-2).\n",
+        },
         ["index.md", "listing.md"],
         r"listing\.md: the link to #__codelineno-0-2 counts the code blocks before the line",
     ),
