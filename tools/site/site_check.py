@@ -150,9 +150,10 @@ const done = arguments[arguments.length - 1];
         break;
       }
     }
-    const holder = element.closest('.picture');
-    // The note that the box scrolls, shown where the style gives it a box and a text of its own.
-    const note = holder && holder.querySelector('.picture-note');
+    // The note that the box scrolls, after the box, shown where the style gives it a box and a text.
+    const box = element.closest('.picture-box');
+    const note = box && box.nextElementSibling && box.nextElementSibling.matches('.picture-note')
+      ? box.nextElementSibling : null;
     const said = note && getComputedStyle(note, '::before').content.replace(/^"|"$/g, '').trim();
     if (note && note.getClientRects().length && said && said !== 'none') picture.note = said;
     if (!isImage) {
