@@ -4,6 +4,7 @@
 # removing a package. The simulation of the cross compilers alone gives the packages that they
 # themselves displace here (none on a machine without g++-multilib); with those removed, installing
 # the cross compilers and the list together must remove nothing else and install none of them back.
+# A package that an installed package provides in its stead is left out.
 # Usage: check_beside_cross.sh REQUIREMENTS
 set -euo pipefail
 requirements=$1
@@ -18,7 +19,21 @@ for package in "${cross[@]}"; do
         exit "$skipped_status"
     fi
 done
-mapfile -t packages < <(grep -v -e '^#' -e '^$' "$requirements" | cut -d: -f2 | sort -u)
+mapfile -t listed < <(grep -v -e '^#' -e '^$' "$requirements" | cut -d: -f2 | sort -u)
+# A package of the list that is not installed here but that an installed package provides (Node.js of
+# another archive than Debian's provides npm) is left out: tools/install-requirements.sh finds its
+# file and never installs it here, and apt-get would replace the package that provides it.
+mapfile -t provided < <(dpkg-query -W -f='${db:Status-Status} ${Provides}\n' 2>/dev/null | sed -n 's/^installed //p' |
+    tr ',' '\n' | sed -nE 's/^ *([^ :(]+).*$/\1/p' | sort -u)
+packages=() stood_in=()
+for package in "${listed[@]}"; do
+    if ! dpkg-query -W -f='${db:Status-Status}\n' "$package" 2>/dev/null | grep -qx installed &&
+        printf '%s\n' "${provided[@]}" | grep -qxF -- "$package"; then
+        stood_in+=("$package")
+    else
+        packages+=("$package")
+    fi
+done
 
 # Prints apt-get's simulated plan for the arguments given; fails, showing it, where it has none.
 plan() {
@@ -46,4 +61,4 @@ for package in "${displaced[@]}"; do
     ! grep -q "^Inst $package " <<<"$together" ||
         fail "installing the list beside ${cross[*]} installs $package, which they displace"
 done
-finish_checks "the ${#packages[@]} packages of the list install beside ${cross[*]}, removing nothing${displaced[*]:+ but what they displace here themselves (${displaced[*]})}"
+finish_checks "the ${#packages[@]} packages of the list install beside ${cross[*]}, removing nothing${displaced[*]:+ but what they displace here themselves (${displaced[*]})}${stood_in[*]:+; left out, since installed packages provide them here: ${stood_in[*]}}"
