@@ -1,6 +1,7 @@
 # Checks what a user's own top-level build BUILD of this tree gives, once ctest --build-and-test has
 # configured it with the user's choices and nothing of the presets (a Release build type,
-# -DBUILD_TESTING=OFF, the benchmarks off and the absolute include folder HEADERS) and built it:
+# -DBUILD_TESTING=OFF, the benchmarks off and the absolute include folder HEADERS, whose name may
+# hold blanks) and built it:
 # - it is built by the build's own compiler, CXX;
 # - every compile line has strict ISO C++ (-std=c++17, not gnu++17), no -Werror, and, where the
 #   generator has a build type at all, the Release flags;
@@ -12,7 +13,7 @@
 #   the CMake package, the pkg-config files and the licence, and no program; the Trace component
 #   objectdemos-trace in the bindir and the licence; a whole install is the three together;
 # - pkg-config, given the Development component alone, reads the project's VERSION and the
-#   absolute include folder as it is.
+#   absolute include folder as it is, one word however many blanks its name holds.
 # Each failed check is reported, and the script goes on with the next; the installs go into
 # SCRATCH/prefix.
 #   cmake -DBUILD=FOLDER -DCONFIG=NAME -DSCRATCH=FOLDER -DHEADERS=FOLDER -DSOURCE_DIR=FOLDER -DCXX=FILE
