@@ -151,6 +151,20 @@ def shown_compilers(args):
     return shown
 
 
+def own_flags(args):
+    """Returns the flags that the build adds to the project's own, as the build names them, or ""."""
+    return args.get("own_flags", "").strip()
+
+
+def separate_compilation(args, what):
+    """Skips, naming the flags, where the build links with link-time optimisation of its own: WHAT is
+    measured as each file compiled apart and a plain link make it."""
+    if args.get("own_lto") == "ON":
+        raise Skipped(
+            f"{what} is what a link without link-time optimisation makes; this build asks for it: {own_flags(args)}"
+        )
+
+
 def shown_code(args):
     """Returns the suffix of the blocks of this build's machine code, or skips where the pages show
     none of it. Where the build says it can measure that code (expect_code=ON), a skip fails."""
@@ -168,6 +182,8 @@ def shown_code(args):
         )
     elif args["ipo"] != "ON":
         reason = "the pages show a link with link-time optimisation, which this build cannot make"
+    elif own_flags(args):
+        reason = f"the pages show the code of a build with the project's flags alone; this one adds {own_flags(args)}"
     if reason and args.get("expect_code") == "ON":
         raise RuntimeError(
             f"this build can measure the code that the pages show, yet the measurement would skip it: {reason}"
@@ -331,6 +347,8 @@ def measure_delete_through_base(args):
     """Runs the deletion of a Circle through a Shape* under AddressSanitizer."""
     if args["delete_through_base"] == "":
         raise Skipped("the compiler here cannot build with -fsanitize=address (no AddressSanitizer run time)")
+    # Linked with link-time optimisation, the deletion may be seen through and left out.
+    separate_compilation(args, "the deletion that AddressSanitizer reports")
     with tempfile.TemporaryDirectory() as scratch:
         env = tool_env()
         env["ASAN_OPTIONS"] = "detect_leaks=0:symbolize=0"
@@ -361,6 +379,8 @@ def guard_test(args, program):
 def measure_startup_order(args):
     """Runs the program of two static objects linked in both orders, and shows the test of the
     function-local static's guard in this build's machine code."""
+    # The order of the files' initialisations is the link order's only in a plain link.
+    separate_compilation(args, "the start-up order of the files as linked")
     text = ""
     for key in ("startup_alpha_beta", "startup_beta_alpha"):
         _, symbols, _ = run([args["nm"], "-n", args[key]])
@@ -556,9 +576,19 @@ def main(argv):
             return 1
         failed = 0
         prefixes = {name.split(".")[0] for name in measured}
-        for name in sorted(shown):
-            if name.split(".")[0] in prefixes and name not in measured and name.endswith((".gcc", ".clang")):
-                print(f"not checked in this build: {name}, the code of another build")
+        unchecked = [
+            name
+            for name in sorted(shown)
+            if name.split(".")[0] in prefixes and name not in measured and name.endswith((".gcc", ".clang"))
+        ]
+        why = ""
+        if unchecked:
+            try:
+                shown_code(args)
+            except Skipped as reason:
+                why = f" ({reason})"
+        for name in unchecked:
+            print(f"not checked in this build: {name}, the code of another build{why}")
         for name, text in measured.items():
             if name not in shown:
                 print(f"FAIL: no committed block docs/facts/blocks/{name}.txt; the build measures:\n{text}")

@@ -48,9 +48,19 @@ removed_in() {
     sed -n 's/^Remv \([^ ]*\).*/\1/p' <<<"$1"
 }
 
-alone=$(plan "${cross[@]}") || { echo "$alone"; fail "apt-get cannot install ${cross[*]} here"; finish_checks; }
-mapfile -t displaced < <(removed_in "$alone")
-together=$(plan "${cross[@]}" "${displaced[@]/%/-}" "${packages[@]}") ||
+# Both plans are made of one state of the package database: where another apt run changes it
+# between them (the machine is shared), they are made again.
+status_file=${DPKG_ADMINDIR:-/var/lib/dpkg}/status
+for attempt in 1 2 3; do
+    before=$(stat -c '%i %Y %s' "$status_file" 2>/dev/null || true)
+    alone=$(plan "${cross[@]}") || { echo "$alone"; fail "apt-get cannot install ${cross[*]} here"; finish_checks; }
+    mapfile -t displaced < <(removed_in "$alone")
+    together_status=0
+    together=$(plan "${cross[@]}" "${displaced[@]/%/-}" "${packages[@]}") || together_status=$?
+    [ "$(stat -c '%i %Y %s' "$status_file" 2>/dev/null || true)" != "$before" ] || break
+    echo "the package database changed while the plans were made (attempt $attempt): asking again"
+done
+[ "$together_status" -eq 0 ] ||
     fail "$(printf 'apt-get cannot install the list beside %s (its plan):\n%s' "${cross[*]}" "$together")"
 while IFS= read -r package; do
     [ -n "$package" ] || continue

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Configures this source tree, tests included, where no tool can be found on PATH or in the system's
 # folders, as on a machine that has only CMake, the build tool and the compiler: the configure must
-# fail and name, each with its Debian package, every tool that a test runs.
+# fail and name, each with its Debian package, every tool that a test runs. And a configure whose
+# flags ask for another C++ standard library than GoogleTest's must name that.
 # Usage: check_missing_tools.sh SOURCE_DIR COMPILER_ID
 set -euo pipefail
 source_dir=$1 compiler_id=$2
@@ -34,4 +35,18 @@ for tool in "${tools[@]}"; do
     [[ $error == *"$tool (Debian package "* ]] || fail "the configure does not name the missing $tool with its Debian package"
 done
 [ "$failures" -eq 0 ] || cat "$scratch/log"
-finish_checks "a configure without the tools names each of them, with its Debian package: ${tools[*]}"
+
+# With every tool there, but flags that ask for another C++ standard library than the one that the
+# GoogleTest found is built against (libstdc++'s former string ABI stands in for -stdlib=libc++,
+# which needs libc++ installed), the configure fails and says so, rather than the suites' links.
+status=0
+cmake -S "$source_dir" -B "$scratch/other-library" -G "$OBJECTDEMOS_GENERATOR" \
+    ${OBJECTDEMOS_MAKE_PROGRAM:+-DCMAKE_MAKE_PROGRAM="$OBJECTDEMOS_MAKE_PROGRAM"} -DCMAKE_CXX_COMPILER="$OBJECTDEMOS_CXX" \
+    -DCMAKE_CXX_FLAGS=-D_GLIBCXX_USE_CXX11_ABI=0 >"$scratch/log" 2>&1 || status=$?
+error=$(tr -s ' \n' ' ' <"$scratch/log")
+if [ "$status" -eq 0 ] ||
+    [[ $error != *"a GoogleTest built against this build's C++ standard library (the one found is built against another"* ]]; then
+    cat "$scratch/log"
+    fail "a configure whose flags ask for another standard library than GoogleTest's does not say so in its error (above)"
+fi
+finish_checks "a configure without the tools names each of them, with its Debian package: ${tools[*]}; and one with another standard library than GoogleTest's names that"

@@ -751,13 +751,32 @@ class FactComparison(unittest.TestCase):
         self.assertEqual(status, 0, out)
         self.assertEqual(
             facts.storage_facts(program, "zero"),
-            ["symbol zero section .bss size 4", "section .bss type SHT_NOBITS file-bytes 0"],
+            [
+                "build without AddressSanitizer",
+                "symbol zero section .bss size 4",
+                "section .bss type SHT_NOBITS file-bytes 0",
+            ],
         )
         data = facts.storage_facts(program, "seven")
-        self.assertEqual(data[0], "symbol seven section .data size 4")
-        self.assertRegex(data[1], r"^section \.data type SHT_PROGBITS file-bytes [1-9]")
+        self.assertEqual(data[1], "symbol seven section .data size 4")
+        self.assertRegex(data[2], r"^section \.data type SHT_PROGBITS file-bytes [1-9]")
         with self.assertRaisesRegex(facts.MeasureError, "defines no symbol absent"):
             facts.storage_facts(program, "absent")
+
+    def test_storage_facts_say_whether_the_program_carries_address_sanitizer(self):
+        # Its red zones may grow a variable's symbol (clang++ counts them in its size), so the facts
+        # hold for a build with it, or one without, never both.
+        os.makedirs(SCRATCH, exist_ok=True)
+        base = tempfile.mkdtemp(prefix="storage.", dir=SCRATCH)
+        self.addCleanup(shutil.rmtree, base, True)
+        with open(os.path.join(base, "main.cpp"), "w", encoding="utf-8") as out:
+            out.write("int zero;\nint main() { return zero; }\n")
+        program = os.path.join(base, "program")
+        compiler = os.environ.get("OBJECTDEMOS_CXX") or "c++"
+        status, out = run([compiler, "-fsanitize=address", "main.cpp", "-o", program], cwd=base)
+        if status != 0:
+            self.skipTest(f"{compiler} cannot link with -fsanitize=address here: {out.strip()}")
+        self.assertEqual(facts.storage_facts(program, "zero")[0], "build with AddressSanitizer")
 
     def test_program_that_also_writes_to_standard_error_is_no_fact(self):
         if facts.ptrace_refusal():
@@ -933,6 +952,33 @@ class OtherTools(unittest.TestCase):
             measure.shown_code(dict(args, compiler_version="16.0.6", expect_code="OFF"))
         with self.assertRaisesRegex(RuntimeError, "this build can measure the code"):
             measure.shown_code(dict(args, compiler_version="16.0.6"))
+
+    def test_experiment_of_a_build_with_flags_of_its_own_skips_naming_them(self):
+        base = self.scratch()
+        os.mkdir(os.path.join(base, "blocks"))
+        with open(os.path.join(base, "platform.txt"), "w", encoding="utf-8") as out:
+            out.write("build g++ GCC 12\n")
+        args = {
+            "blocks": os.path.join(base, "blocks"),
+            "compiler_id": "GNU",
+            "compiler_version": "12.2.0",
+            "sanitize": "OFF",
+            "config": "RelWithDebInfo",
+            "ipo": "ON",
+            "expect_code": "OFF",
+            "own_flags": " CMAKE_CXX_FLAGS='-O2 -fstack-protector-strong'",
+            "own_lto": "OFF",
+        }
+        self.assertEqual(measure.shown_code(dict(args, own_flags="")), "gcc")
+        with self.assertRaisesRegex(measure.Skipped, "this one adds CMAKE_CXX_FLAGS='-O2 -fstack-protector-strong'$"):
+            measure.shown_code(args)
+        # What a plain link makes skips where the build's own flags ask for link-time optimisation.
+        lto = dict(args, own_flags=" CMAKE_INTERPROCEDURAL_OPTIMIZATION=ON", own_lto="ON")
+        for experiment in ("startup-order", "delete-through-base"):
+            with self.subTest(experiment), self.assertRaisesRegex(
+                measure.Skipped, "without link-time optimisation makes; this build asks for it: CMAKE_INTERPROCEDURAL"
+            ):
+                measure.EXPERIMENTS[experiment](dict(lto, delete_through_base="delete-through-base"))
 
     def test_measured_block_without_a_committed_file_fails(self):
         # The exercise's experiment, measured from two stand-ins of its programs; the worked one also

@@ -1,7 +1,9 @@
 // Fills a list defined in another file from this file's static initialiser, then counts in main
-// what the list still holds. Which file's initialisation runs first is the link order's choice on
-// this platform (the .init_array entries run in the order of the linked objects), so the build
-// links this program twice, this file before and after the list's own.
+// what the list still holds: all three shapes, or none where the list's own constructor ran after
+// this file's initialiser. Which file's initialisation runs first the language leaves open; on this
+// platform a plain link runs the .init_array entries in the order of the linked objects, and GCC's
+// link-time optimisation in another, so the build links this program twice, this file before and
+// after the list's own, and either may find either number.
 #include "tests/unit/static_list.h"
 
 #include <cstdio>

@@ -954,7 +954,8 @@ def symbol_facts(program, prefix, cxxfilt):
 def storage_facts(program, symbol):
     """Returns where a variable lies in the program's file, read with pyelftools: its section and
     size ("symbol NAME section .bss size 4"), and that section's type with how many of its bytes
-    the file holds, counted from the program header of the segment that loads it."""
+    the file holds, counted from the program header of the segment that loads it; first, whether
+    the program carries AddressSanitizer, the build that the facts hold for."""
     with open(program, "rb") as stream:
         elf = ELFFile(stream)
         table = elf.get_section_by_name(".symtab")
@@ -974,7 +975,11 @@ def storage_facts(program, symbol):
             raise MeasureError(f"{program}: no one segment loads the section {section.name}")
         file_end = loads[0]["p_vaddr"] + loads[0]["p_filesz"]
         in_file = max(0, min(end, file_end) - start)
+        # AddressSanitizer pads a global variable with a red zone, which clang++ counts in the
+        # symbol's size: the facts hold for the build they were measured in, with it or without.
+        sanitized = any(entry.name.startswith("__asan_") for entry in table.iter_symbols())
         return [
+            f"build {'with' if sanitized else 'without'} AddressSanitizer",
             f"symbol {symbol} section {section.name} size {found[0]['st_size']}",
             f"section {section.name} type {section['sh_type']} file-bytes {in_file}",
         ]
