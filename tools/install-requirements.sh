@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Installs from Debian's packages what the tests need and this machine lacks: each package of
+# Installs what the tests need and this machine lacks: from Debian's packages, each package of
 # tools/requirements.txt whose file is missing here, and the locale fr_FR.UTF-8 in which the sample
-# Complex is tested. It removes nothing: where apt-get's plan would remove a package (a package of
-# the list that conflicts with one installed), it refuses, naming each, and installs nothing.
-# As root it runs apt-get itself, as a user through sudo where there is one; a user with neither is
-# told in one line what to run as root. Where nothing is missing it does nothing, and needs no root.
+# Complex is tested; from npm, the packages that each lock file of the checkout pins, beside it.
+# It removes nothing: where apt-get's plan would remove a package (a package of the list that
+# conflicts with one installed), it refuses, naming each, and installs nothing. As root it runs
+# apt-get itself, as a user through sudo where there is one; a user with neither is told in one
+# line what to run as root. The npm packages need no root. Where nothing is missing it does nothing.
 # Usage: tools/install-requirements.sh
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
@@ -32,18 +33,31 @@ find_missing() {
 has_locale() {
     locale -a 2>/dev/null | grep -qix 'fr_FR\.utf-\?8'
 }
+# Sets npm_folders to the folders of the lock files that git tracks whose npm packages are not
+# installed beside them at the versions that they pin (npm ci writes node_modules/.package-lock.json).
+find_npm_missing() {
+    local lock folder
+    npm_folders=()
+    while IFS= read -r lock; do
+        folder=$(dirname "$lock")
+        [ "$folder/node_modules/.package-lock.json" -nt "$lock" ] || npm_folders+=("$folder")
+    done < <(git ls-files '*package-lock.json' 2>/dev/null || true)
+}
 
 find_missing
+find_npm_missing
 need_locale=
 has_locale || need_locale=yes
-if [ "${#missing[@]}" -eq 0 ] && [ -z "$need_locale" ]; then
+if [ "${#missing[@]}" -eq 0 ] && [ -z "$need_locale" ] && [ "${#npm_folders[@]}" -eq 0 ]; then
     echo "$me: everything that the tests need is installed"
     exit 0
 fi
 wanted=${missing[*]}${need_locale:+${missing[*]:+ and }the locale fr_FR.UTF-8}
 
 as_root=()
-if [ "$(id -u)" -ne 0 ]; then
+if [ -z "$wanted" ]; then
+    :
+elif [ "$(id -u)" -ne 0 ]; then
     if ! command -v sudo >/dev/null 2>&1; then
         echo "$me: the tests need $wanted, and installing needs root, which this user has neither as itself nor through sudo: as root, run $PWD/$me"
         exit 1
@@ -85,4 +99,9 @@ if [ -n "$need_locale" ]; then
     "${as_root[@]}" "$(command -v locale-gen || echo /usr/sbin/locale-gen)"
     has_locale || { echo "FAIL: $me: locale-gen made no locale fr_FR.UTF-8"; exit 1; }
 fi
-echo "$me: installed $wanted"
+# The npm packages need no root: they are installed beside their lock file, which git ignores.
+for folder in "${npm_folders[@]}"; do
+    echo "$me: installing the npm packages that $folder/package-lock.json pins"
+    npm ci --prefix "$folder" --ignore-scripts --no-audit --no-fund --loglevel=error
+done
+[ -z "$wanted" ] || echo "$me: installed $wanted"

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Runs README's command that installs what the tests need and then runs them, in a scratch copy of
 # tools/install-requirements.sh with a small list of its own, on a PATH that holds only wrappers of
-# the system's tools and stand-ins for apt-get, sudo, id, locale, locale-gen, tee and cmake, which
-# record what they are asked. The getting-started section must have exactly two commands of one
-# line each, the second that one. Each case of the table gives the shell (root, a user with sudo, a
-# user with neither), what is missing, what apt-get's plan would remove and what its install brings,
-# and the commands that must be asked, in order, and the status and a line of the output.
+# the system's tools and stand-ins for apt-get, sudo, id, locale, locale-gen, tee, npm and cmake,
+# which record what they are asked. The getting-started section must have exactly two commands of
+# one line each, the second that one. Each case of the table gives the shell (root, a user with
+# sudo, a user with neither), what is missing, what apt-get's plan would remove and what its install
+# brings, and the commands that must be asked, in order, and the status and a line of the output.
 # Usage: check_install_line.sh SOURCE_DIR
 set -euo pipefail
 source_dir=$1
@@ -65,6 +65,8 @@ $(asked_locale)
 $cmake_asked|installed pkg-a pkg-b and the locale fr_FR\.UTF-8$"
     "a user with neither root nor sudo, two packages missing|1000|no|yes|$requirements|||1||the tests need pkg-a pkg-b, .*: as root, run .*/tools/install-requirements\.sh$"
     "a user with neither, nothing missing|1000|no|yes|present-tool:pkg-present|||0|$cmake_asked|everything that the tests need is installed"
+    "a user with neither, the npm packages of a lock file missing|1000|no|yes|present-tool:pkg-present||npm|0|npm ci --prefix site --ignore-scripts --no-audit --no-fund --loglevel=error
+$cmake_asked|installing the npm packages that site/package-lock\.json pins$"
     "root, a plan that removes packages|0|no|yes|$requirements|g++-multilib gcc-multilib||1|$(asked_install | head -n 2)|would remove g\+\+-multilib gcc-multilib; nothing installed"
     "root, a package that does not bring its file|0|no|yes|$requirements||a-one a-two|1|$(asked_install)|still missing: $sys/b:pkg-b "
 )
@@ -73,7 +75,7 @@ bin=$scratch/bin
 mkdir "$bin"
 # The system's tools that the script runs, each as a wrapper of the real one, made here: the test
 # changes no file of the system's.
-for tool in bash dirname env grep paste sed; do
+for tool in bash dirname env git grep paste sed; do
     printf '#!/bin/sh\nexec "%s" "$@"\n' "$(command -v "$tool")" >"$bin/$tool"
 done
 # Each stand-in records its command line, with its name first, in $FIXTURE/asked, unless sudo ran
@@ -93,6 +95,7 @@ case " \$* " in
     *" install "*) for file in \$FIXTURE_BRINGS; do : >"\$FIXTURE_SYS/\$file"; done ;;
 esac
 EOF
+printf '#!/bin/sh\n%s\n: >"$3/node_modules/.package-lock.json"\n' "$record" >"$bin/npm"
 cat >"$bin/sudo.stand-in" <<'EOF'
 #!/bin/sh
 command=${1##*/}
@@ -115,6 +118,14 @@ for case in "${cases[@]}"; do
     printf '%s\n' "$list" >"$fixture/tree/tools/requirements.txt"
     [ "$locale" = no ] || touch "$fixture/locale"
     [ "$sudo" = no ] || cp "$bin/sudo.stand-in" "$bin/sudo"
+    # A tracked lock file whose packages are not installed, where the case's install brings "npm".
+    if [ "$brings" = npm ]; then
+        brings=
+        mkdir -p "$fixture/tree/site/node_modules"
+        printf '{}\n' >"$fixture/tree/site/package-lock.json"
+        git -C "$fixture/tree" init -q
+        git -C "$fixture/tree" add site/package-lock.json
+    fi
     status=0
     (cd "$fixture/tree" && FIXTURE=$fixture FIXTURE_AS_ROOT='' FIXTURE_UID=$uid FIXTURE_REMOVES=$removes \
         FIXTURE_BRINGS=$brings FIXTURE_SYS=$sys PATH=$bin /bin/sh -c "$line") >"$fixture/out" 2>&1 </dev/null || status=$?
