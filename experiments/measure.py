@@ -234,7 +234,8 @@ def walk(args, program):
     calls = sum(1 for _, text in code if re.match(r"call +ListShapes::", text))
     allocations = sum(1 for _, text in code if re.match(r"call +operator new\(", text))
     summary = (
-        f"Calls in main to ListShapes functions: {calls}\nCalls in main to operator new: {allocations}\n"
+        f"Call instructions in main to ListShapes functions: {calls}\n"
+        f"Call instructions in main to operator new: {allocations}\n"
         f"ListShapes functions defined in {name}: {len(members)}\n" + "".join(f"  {m}\n" for m in members)
     )
     return listing + "\n" + summary
