@@ -72,6 +72,11 @@ REFERENCE = {
     "itanium-abi/abi.html": "<h3>2.5 Virtual Table Layout</h3>\n<h4>2.5.2 Components</h4>\n"
     "<p>The <code>offset</code> to top &amp; more\nis zero.</p>\n<h3>2.6 Other</h3><p>Elsewhere.</p>\n",
 }
+# A program's page: its output, then what to remember of it.
+PROGRAM = (
+    "# program\n\n```console\n$ program\na\n```\n\n## What to remember\n\n"
+    "- It prints.\n- It prints one line.\n- It ends.\n\nMore.\n"
+)
 OTHER = "# other\n\nBack to [demo](demo.md).\n\n~~~console\n$ printf 'abc' | wc -c\n3\n~~~\n"
 
 
@@ -151,7 +156,12 @@ class Guide(unittest.TestCase):
         return in_process(render, ["render.py", mode, "--source", self.root, *scratch, *args])
 
     def check(self, page):
-        """Runs the page checker on a page of the small guide, in this process."""
+        """Runs the page checker on a page of the small guide, in this process, with the small
+        guide's program on PATH."""
+        program = os.path.join(self.root, "bin", "program")
+        if not os.path.exists(program):
+            self.write("bin/program", "#!/bin/sh\necho a\n")
+            os.chmod(program, 0o755)
         return in_process(
             check_page,
             [
@@ -160,6 +170,8 @@ class Guide(unittest.TestCase):
                 os.path.join(self.root, "docs"),
                 "--scratch",
                 os.path.join(self.root, "scratch"),
+                "--program",
+                program,
                 os.path.join(self.root, "docs", page),
             ],
         )
@@ -356,6 +368,71 @@ class SeededPageFaults(Guide):
                 lambda: self.edit("docs/templates/demo.md.j2", '"[class.virtual]", "A', '"class.virtual", "A'),
                 "names 'class.virtual', which is no clause label",
             ),
+            # A clause label in the prose, outside the rule box, in the text or as a code span.
+            (
+                "clause label in the prose",
+                "check demo.md",
+                lambda: self.edit(
+                    "docs/demo.md", "See [the other page]", "As [class.virtual] says. See [the other page]"
+                ),
+                "the clause label [class.virtual] stands in the prose",
+            ),
+            (
+                "clause label as a code span in the prose",
+                "check demo.md",
+                lambda: self.edit(
+                    "docs/demo.md", "See [the other page]", "As `[class.virtual]` says. See [the other page]"
+                ),
+                "the clause label [class.virtual] stands in the prose",
+            ),
+            # A link to a listing's line without the line's code after it, and with another line's.
+            (
+                "line link without its code",
+                "check demo.md",
+                lambda: self.edit("docs/demo.md", "(#src-main-cpp-5), `for", "(#src-main-cpp-5) holds `for"),
+                "the link to line 5 (#src-main-cpp-5) is not followed by ', ' and its code",
+            ),
+            (
+                "line link with another line's code",
+                "check demo.md",
+                lambda: self.edit("docs/demo.md", "`for (int i = 0; i < 2; ++i) {`", "`return 0;`"),
+                "the code after the link to #src-main-cpp-5, `return 0;`, is not on those lines",
+            ),
+            # A page too long for one sitting: its code spans count, its fenced blocks do not.
+            (
+                "page of more than one sitting",
+                "check demo.md",
+                lambda: self.edit(
+                    "docs/demo.md",
+                    "See [the other page]",
+                    "word `code` " * (check_page.MAX_WORDS // 2) + "See [the other page]",
+                ),
+                f"more than the {check_page.MAX_WORDS} of one sitting",
+            ),
+            # A program's page whose output is not followed by what to remember, or by two items of it.
+            (
+                "program page without what to remember",
+                "check program.md",
+                lambda: self.write("docs/program.md", PROGRAM.replace("## What to remember", "## What it does")),
+                "the program's output is not followed by the heading 'What to remember'",
+            ),
+            (
+                "what to remember of two items",
+                "check program.md",
+                lambda: self.write("docs/program.md", PROGRAM.replace("- It ends.\n", "")),
+                "'What to remember' holds 2 list items, not 3",
+            ),
+            # Two boxes with only a blank line between, which the site's Markdown makes one.
+            (
+                "two boxes in a row",
+                "check demo.md",
+                lambda: self.edit(
+                    "docs/demo.md",
+                    "See [the other page](other.md).\n",
+                    "See [the other page](other.md).\n\n> **In your own code.** Loop less.\n",
+                ),
+                "a box follows another with only a blank line between",
+            ),
         ]
         for name, tool, fault, message in rows:
             with self.subTest(fault=name):
@@ -431,6 +508,12 @@ class SeededPageFaults(Guide):
         finally:
             # The checker points the guide's probe of ptrace at the strace that it found.
             facts.STRACE = saved
+
+    def test_program_page_and_long_fenced_blocks_pass(self):
+        # A program's page with what to remember, and fenced blocks longer than a sitting's words.
+        self.write("docs/program.md", PROGRAM + "```text\n" + "word " * check_page.MAX_WORDS + "\n```\n")
+        status, out = self.check("program.md")
+        self.assertEqual(status, 0, out)
 
     def test_count_matches_whole_words(self):
         self.edit(

@@ -14,7 +14,17 @@ double-backtick span counts as any renderer counts it):
   of a titled listing on that page; a page that names another page of the guide ("platform.md")
   without linking it fails;
 - every clause label ([x.y], [special], [ios::Init]) of the prose, the code spans and the console
-  blocks' commands exists in the C++17 or the C++23 draft (tools/docs/clauses/);
+  blocks' commands exists in the C++17 or the C++23 draft (tools/docs/clauses/), and one of the
+  prose or its code spans stands in a rule box (a blockquote that begins "The rule: ", as render.py's
+  rule() writes it): the prose outside the boxes names none;
+- every link to a line of a listing ("line 9", "lines 12 to 14") is followed by ", " and the code
+  of that line, which a plain Markdown view, without line numbers, finds it by;
+- the page's prose, the words of its paragraphs, lists, tables and boxes with their code spans but
+  without its fenced blocks, is at most MAX_WORDS words: a page of one sitting;
+- a program's page, one whose first block is a console block that runs a program given with
+  --program, follows it with the heading "What to remember" and a list of three items;
+- no box (a blockquote) follows another with only a blank line between them, since the site's
+  Markdown makes the two one box;
 - a rendered page carries no marker (an HTML comment) and no template syntax.
 
     check_page.py --docs DIR --scratch DIR [--source DIR] [--program PATH]... PAGE...
@@ -33,10 +43,17 @@ from markdown_it import MarkdownIt
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import facts  # noqa: E402  (the guide's measurements, whose probe of ptrace this shares)
+import render  # noqa: E402  (the boxes' words, as the renderer writes them)
 
 CLAUSES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "clauses")
 CLAUSE = re.compile(r"\[([a-z][a-z0-9_]*(?:(?:\.|::)[A-Za-z0-9_]+)*)\]")
 SKIP = 77
+# The most words that a page's prose may hold, so that it is read in one sitting.
+MAX_WORDS = 2000
+# The heading that follows a program's output on its page, and the count of its items.
+REMEMBER = "What to remember"
+REMEMBER_ITEMS = 3
+LINE_LINK = re.compile(r"lines? (\d+)(?: to (\d+))?", re.I)
 
 
 def read_clauses():
@@ -60,6 +77,60 @@ def heading_slug(text):
 def listing_slug(title):
     """Returns the anchor prefix of a titled listing's lines ("shapes/main.cpp" gives "shapes-main-cpp")."""
     return re.sub(r"[^a-z0-9]+", "-", title.lower()).strip("-")
+
+
+def listing_lines(tokens):
+    """Returns {anchor: code} of every line of the page's titled listings."""
+    found = {}
+    for token in tokens:
+        title = re.search(r'title="([^"]+)"', token.info) if token.type == "fence" else None
+        first = re.search(r'linenums="(\d+)"', token.info) if title else None
+        if first:
+            for number, code in enumerate(token.content.split("\n")[:-1], start=int(first.group(1))):
+                found[f"{listing_slug(title.group(1))}-{number}"] = code
+    return found
+
+
+def rule_boxes(tokens):
+    """Returns the indices of the tokens that stand in a rule box: a blockquote whose first
+    paragraph begins with the rule lead in bold."""
+    inside, depth, start = set(), 0, None
+    for i, token in enumerate(tokens):
+        if token.type == "blockquote_open":
+            if depth == 0 and is_rule_box(tokens, i):
+                start = i
+            depth += 1
+        elif token.type == "blockquote_close":
+            depth -= 1
+            if depth == 0 and start is not None:
+                inside.update(range(start, i + 1))
+                start = None
+    return inside
+
+
+def is_rule_box(tokens, i):
+    """Tells whether the blockquote that opens at token i begins with the rule lead in bold."""
+    if i + 2 >= len(tokens) or tokens[i + 1].type != "paragraph_open" or tokens[i + 2].type != "inline":
+        return False
+    children = [child for child in tokens[i + 2].children or [] if child.type != "text" or child.content]
+    return (
+        len(children) > 1
+        and children[0].type == "strong_open"
+        and children[1].type == "text"
+        and children[1].content.startswith(render.RULE_LEAD)
+    )
+
+
+def prose_words(tokens):
+    """Returns the count of the words of the page's prose: its inline text and code spans, outside
+    its fenced and indented blocks."""
+    count = 0
+    for token in tokens:
+        if token.type == "inline":
+            count += sum(
+                len(child.content.split()) for child in token.children if child.type in ("text", "code_inline")
+            )
+    return count
 
 
 def anchors(tokens):
@@ -118,6 +189,7 @@ class Checker:
         self.clauses = read_clauses()
         self.pages = sorted(name[:-3] for name in os.listdir(docs) if name.endswith(".md"))
         self.bin = os.path.join(scratch, "bin")
+        self.programs = {os.path.basename(program) for program in programs}
         self.run_dir = os.path.join(scratch, "run")
         os.makedirs(self.bin, exist_ok=True)
         os.makedirs(self.run_dir, exist_ok=True)
@@ -183,6 +255,8 @@ class Checker:
         page = os.path.basename(path)
         tokens = parse(path)
         defined = anchors(tokens)
+        self.listings = {"": listing_lines(tokens)}
+        boxed = rule_boxes(tokens)
         status = [0]
         for i, token in enumerate(tokens):
             line = token.map[0] + 1 if token.map else "?"
@@ -191,25 +265,70 @@ class Checker:
             if token.type == "html_block":
                 self.markers(page, line, token.content)
             if token.type == "inline":
-                self.inline(page, line, token.children, defined)
+                self.inline(page, line, token.children, defined, i in boxed)
+            if token.type == "blockquote_open" and i and tokens[i - 1].type == "blockquote_close":
+                self.fail(
+                    page,
+                    line,
+                    "a box follows another with only a blank line between, and the site shows the two as "
+                    "one: join two rules with a line '>' between them, or put prose between the boxes",
+                )
             if token.type in ("fence", "code_block") and token.info.split(" ")[0] == "console":
                 # A command may name a clause; what it prints is checked by running it, and its
                 # brackets are the program's (an operand "[x0]"), not the page's citations.
                 commands = "\n".join(command for command, _ in console_commands(token.content))
-                self.clauses_in(page, line, commands)
+                self.clauses_in(page, line, commands, True)
+        words = prose_words(tokens)
+        self.checked += 1
+        if words > MAX_WORDS:
+            self.fail(page, 1, f"the page's prose holds {words} words, more than the {MAX_WORDS} of one sitting")
+        self.remember(page, tokens)
+
+    def remember(self, page, tokens):
+        """Fails a program's page, one that opens with a console block that runs a program given,
+        whose output is not followed by what to remember."""
+        blocks = [i for i, token in enumerate(tokens) if token.type in ("fence", "paragraph_open", "bullet_list_open")]
+        first = blocks[0] if blocks else None
+        if first is None or tokens[first].type != "fence" or tokens[first].info.split(" ")[0] != "console":
+            return
+        commands = console_commands(tokens[first].content)
+        if not commands or commands[0][0].split()[0] not in self.programs:
+            return
+        self.checked += 1
+        line = tokens[first].map[0] + 1
+        after = tokens[first + 1 : first + 4]
+        if len(after) < 3 or after[0].type != "heading_open" or after[1].content != REMEMBER:
+            self.fail(page, line, f"the program's output is not followed by the heading '{REMEMBER}'")
+            return
+        items, depth = 0, 0
+        for token in tokens[first + 4 :]:
+            if token.type == "bullet_list_open":
+                depth += 1
+            elif token.type == "bullet_list_close":
+                depth -= 1
+                if depth == 0:
+                    break
+            elif token.type == "list_item_open" and depth == 1:
+                items += 1
+            elif depth == 0:
+                break
+        if items != REMEMBER_ITEMS:
+            self.fail(page, line, f"'{REMEMBER}' holds {items} list items, not {REMEMBER_ITEMS}")
 
     def markers(self, page, line, html):
         """Fails a marker on a rendered page."""
         if "<!--" in html:
             self.fail(page, line, f"the page carries a marker, which a rendered page never does: {html.strip()[:80]}")
 
-    def inline(self, page, line, children, defined):
-        """Checks the links, the pages named and the clauses of a paragraph."""
+    def inline(self, page, line, children, defined, boxed=False):
+        """Checks the links, the pages named and the clauses of a paragraph; BOXED tells whether it
+        stands in a rule box."""
         in_link = 0
-        for child in children:
+        for at, child in enumerate(children):
             if child.type == "link_open":
                 in_link += 1
                 self.link(page, line, child.attrs.get("href", ""), defined)
+                self.line_link(page, line, children, at)
             elif child.type == "link_close":
                 in_link -= 1
             elif child.type == "image":
@@ -220,7 +339,9 @@ class Checker:
                 self.checked += 1
                 if "{{" in child.content or "{%" in child.content:
                     self.fail(page, line, f"template syntax in the page's text: {child.content[:80]}")
-                self.clauses_in(page, line, child.content)
+                # A code span may hold brackets of code (argv[i]); one that is a label alone is prose.
+                code = child.type == "code_inline" and not CLAUSE.fullmatch(child.content)
+                self.clauses_in(page, line, child.content, boxed or code)
                 if not in_link:
                     for named in re.findall(r"(?<![\w/.-])([\w-]+)\.md\b", child.content):
                         if named in self.pages:
@@ -243,12 +364,64 @@ class Checker:
         elif anchor and anchor not in defined:
             self.fail(page, line, f"the link {href} reaches no heading, <a id> or listing line of the page")
 
-    def clauses_in(self, page, line, text):
-        """Checks that every clause label in the text exists in a draft."""
+    def clauses_in(self, page, line, text, boxed):
+        """Checks that every clause label in the text exists in a draft, and, where the text is
+        prose outside a rule box (not BOXED), that it holds none."""
         for label in CLAUSE.findall(text):
             self.checked += 1
             if label not in self.clauses:
                 self.fail(page, line, f"the clause [{label}] exists in neither the C++17 nor the C++23 draft")
+            elif not boxed:
+                self.fail(
+                    page,
+                    line,
+                    f"the clause label [{label}] stands in the prose: a clause is named only in the rule "
+                    "box at the section's end, as rule() writes it",
+                )
+
+    def line_link(self, page, line, children, at):
+        """Checks that a link to a listing's lines is followed by ", " and code that stands in them."""
+        href = children[at].attrs.get("href", "")
+        target, _, anchor = href.partition("#")
+        close = next((i for i in range(at + 1, len(children)) if children[i].type == "link_close"), None)
+        if close is None or not anchor:
+            return
+        # The link's words, a line break within them counting as a blank.
+        text = " ".join(child.content for child in children[at + 1 : close] if child.type in ("text", "softbreak"))
+        words = LINE_LINK.fullmatch(" ".join(text.split()))
+        if words is None:
+            return
+        listing = self.listing_of(target)
+        first = int(words.group(1))
+        last = int(words.group(2) or first)
+        prefix = anchor.rsplit("-", 1)[0]
+        code = [listing.get(f"{prefix}-{number}") for number in range(first, last + 1)]
+        if anchor not in listing or None in code:
+            return
+        self.checked += 1
+        # The comma, and the code after it on the same line or the next.
+        after = [child for child in children[close + 1 : close + 4] if child.type != "softbreak"][:2]
+        if (
+            len(after) < 2
+            or after[0].type != "text"
+            or after[0].content.strip() != ","
+            or after[1].type != "code_inline"
+        ):
+            self.fail(
+                page,
+                line,
+                f"the link to {words.group(0)} ({href}) is not followed by ', ' and its code, "
+                "which a view without line numbers finds the line by",
+            )
+        elif " ".join(after[1].content.split()) not in " ".join(" ".join(code).split()):
+            self.fail(page, line, f"the code after the link to {href}, `{after[1].content}`, is not on those lines")
+
+    def listing_of(self, target):
+        """Returns {anchor: code} of the listings of the page TARGET ("" for the page checked)."""
+        if target not in self.listings:
+            path = os.path.normpath(os.path.join(self.docs, target))
+            self.listings[target] = listing_lines(parse(path)) if os.path.exists(path) else {}
+        return self.listings[target]
 
     def console(self, page, line, content, status):
         """Runs a console block's commands and compares what they print with the page's lines."""

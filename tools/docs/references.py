@@ -72,6 +72,11 @@ _PRINTED = {
     "cv": ("", "cv"),
     "br": ("", " "),
     "brk": ("", ""),
+    "effects": ("", "Effects: "),
+    "returns": ("", "Returns: "),
+    "remarks": ("", "Remarks: "),
+    "requires": ("", "Requires: "),
+    "throws": ("", "Throws: "),
 }
 # Notes and examples explain a rule but are none: a box quotes the rule itself.
 _NOT_RULES = ("note", "example", "footnote", "nonnormativeref")
