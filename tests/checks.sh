@@ -1,14 +1,16 @@
 # shellcheck shell=bash
 # Shared by the check scripts: a scratch directory of the script's own, removed at exit, under the
 # folder of its test in the build (OBJECTDEMOS_SCRATCH), where the tools it runs keep their temporary
-# files too; installs of the build made there; the tools and the generator that the build found;
-# and a tally of failed checks that finish_checks turns into the exit status. The OBJECTDEMOS_*
-# variables come from the tests' registration.
+# files and their caches too; installs of the build made there; the tools and the generator that the
+# build found; and a tally of failed checks that finish_checks turns into the exit status. The
+# OBJECTDEMOS_* variables come from the tests' registration.
 mkdir -p "${OBJECTDEMOS_SCRATCH:?no scratch folder given}"
 scratch=$(mktemp -d "$OBJECTDEMOS_SCRATCH/$(basename "$0" .sh).XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
-mkdir "$scratch/tmp"
+mkdir "$scratch/tmp" "$scratch/xdg-cache"
 export TMPDIR=$scratch/tmp
+# The caches of the tools it runs (black's, a formatter's) are the scratch directory's, not the user's.
+export XDG_CACHE_HOME=$scratch/xdg-cache
 failures=0
 
 # The status that makes CTest count a test as skipped.

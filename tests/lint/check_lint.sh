@@ -15,6 +15,7 @@
 #   CMakeCache.txt) with a fault of each kind, `tools/lint.sh --fix` mends the formatting of C++,
 #   Python and CMake files, leaves the build tree's files as they were, and passes; so does
 #   pre-commit.
+# - Through both runs HOME is an empty folder, and stays empty: no tool keeps a cache of the user's.
 # Usage: check_lint.sh SOURCE_DIR
 set -euo pipefail
 source_dir=$1
@@ -23,6 +24,9 @@ source "$(dirname "${BASH_SOURCE[0]}")/../checks.sh"
 git=${OBJECTDEMOS_GIT:?no git given}
 pre_commit=${OBJECTDEMOS_PRE_COMMIT:?no pre-commit given}
 export PRE_COMMIT_HOME=$scratch/pre-commit
+# The tools write nothing into the user's folders: HOME is an empty folder here, which must stay so.
+export HOME=$scratch/home
+mkdir "$HOME"
 
 tree=$scratch/tree
 mkdir -p "$tree/tools" "$tree/common" "$tree/shapes" "$tree/support" "$tree/build/gen/shapes"
@@ -263,4 +267,6 @@ if [ "$status" -ne 0 ]; then
     fail "pre-commit fails on the clean tree (above)"
 fi
 
+written=$(cd "$HOME" && find . -mindepth 1 | head -n 5)
+[ -z "$written" ] || fail "$(printf 'the lint or pre-commit wrote into HOME:\n%s' "$written")"
 finish_checks "the lint and pre-commit catch a fault of each kind, new files and new folders included, and pass a mended tree"
