@@ -368,6 +368,37 @@ class SeededPageFaults(Guide):
                 lambda: self.edit("docs/templates/demo.md.j2", '"[class.virtual]", "A', '"class.virtual", "A'),
                 "names 'class.virtual', which is no clause label",
             ),
+            # A box of the ABI with a draft's version or a clause label, and a box that quotes nothing.
+            (
+                "rule of the ABI with a version",
+                "render",
+                lambda: self.edit(
+                    "docs/templates/demo.md.j2",
+                    'rule("standard", "[class.virtual]"',
+                    'rule("itanium", "2.5.2 Components"',
+                ),
+                "the box of 2.5.2 Components gives a version, which only a draft of the standard has",
+            ),
+            (
+                "rule of the ABI naming a clause label",
+                "render",
+                lambda: self.edit(
+                    "docs/templates/demo.md.j2",
+                    'rule("standard", "[class.virtual]", "A virtual function is overridden in a derived class ... by a `virtual` function.", version="C++17")',
+                    'rule("itanium", "[class.virtual]", "A virtual function is overridden.")',
+                ),
+                "the box of the Itanium C++ ABI names '[class.virtual]': give the section's heading",
+            ),
+            (
+                "rule that quotes nothing",
+                "render",
+                lambda: self.edit(
+                    "docs/templates/demo.md.j2",
+                    '"A virtual function is overridden in a derived class ... by a `virtual` function."',
+                    '" "',
+                ),
+                "the box of [class.virtual] quotes nothing",
+            ),
             # A clause label in the prose, outside the rule box, in the text or as a code span.
             (
                 "clause label in the prose",
