@@ -12,6 +12,8 @@ export TMPDIR=$scratch/tmp
 # The caches of the tools it runs (black's, a formatter's) are the scratch directory's, not the user's.
 export XDG_CACHE_HOME=$scratch/xdg-cache
 failures=0
+# The readers of checks.py, beside this file.
+checks_py=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/checks.py
 
 # The status that makes CTest count a test as skipped.
 skipped_status=77
@@ -227,28 +229,10 @@ finish_checks() {
 }
 
 # Prints the demangled name of every global or weak function that the object file given holds
-# as machine code: a sized function symbol in an executable section. readelf reads the ELF tables
-# alone, never through an LTO plugin, so GCC's intermediate code without a fat object's machine
-# code lists nothing, and clang's bitcode is no ELF file at all and fails.
+# as machine code (checks.py functions, with pyelftools): none for GCC's intermediate code without
+# a fat object's machine code, and a failure for clang's bitcode, which is no ELF file.
 machine_code_functions() {
-    local tables
-    tables=$(readelf -SsW -C "$1") || return 1
-    awk '
-        /^ *\[ *[0-9]+\]/ {
-            line = $0
-            sub(/^ *\[ */, "", line)
-            index_end = index(line, "]")
-            number = substr(line, 1, index_end - 1)
-            split(substr(line, index_end + 1), field, " ")
-            # Name Type Address Offset Size EntSize [Flags] Link Info Align: flags may be empty.
-            if (length(field) == 10 && field[7] ~ /X/) executable[number] = 1
-            next
-        }
-        /^ *[0-9]+: / && $4 == "FUNC" && ($5 == "GLOBAL" || $5 == "WEAK") && $3 > 0 && ($7 in executable) {
-            name = $8
-            for (i = 9; i <= NF; i++) name = name " " $i
-            print name
-        }' <<<"$tables"
+    "${OBJECTDEMOS_PYTHON:?no python given}" "$checks_py" functions "$1"
 }
 
 # Prints the names of the LTO sections of the object file given: GCC's .gnu.lto_* and clang's
@@ -275,27 +259,7 @@ check_plain_object() {
 # write(2) calls that carried the bytes, "<flush>" marks where each write ends; one that ends
 # inside a line cuts the line there. Usage: show_text FILE [WRITE_SIZE...]
 show_text() {
-    perl -e '
-        my $file = shift;
-        open(my $in, "<:raw", $file) or die "cannot read $file\n";
-        my $bytes = do { local $/; <$in> };
-        my %ends;
-        my $at = 0;
-        for my $size (@ARGV) { $at += $size; $ends{$at} = 1 }
-        my $line = "";
-        for my $i (0 .. length($bytes) - 1) {
-            my $byte = substr($bytes, $i, 1);
-            if ($byte eq "\n") { $line .= "\$" }
-            elsif ($byte eq "\\") { $line .= "\\\\" }
-            elsif ($byte =~ /[ -~]/) { $line .= $byte }
-            else { $line .= sprintf("\\x%02X", ord $byte) }
-            my $flush = $ends{$i + 1};
-            next unless $byte eq "\n" or $flush;
-            print $line, ($flush ? " <flush>" : ""), "\n";
-            $line = "";
-        }
-        print "$line\n" if length $line;
-    ' "$@"
+    "${OBJECTDEMOS_PYTHON:?no python given}" "$checks_py" show-text "$@"
 }
 
 # Compares the output of a run, FILE, with the expected one, each shown by show_text with the

@@ -18,7 +18,8 @@
 #   --fix      first lets clang-format, black and cmake-format rewrite the files that they would change
 # Each tool is the one on PATH, or the one named by OBJECTDEMOS_GIT, OBJECTDEMOS_CLANG_FORMAT,
 # OBJECTDEMOS_CLANG_TIDY, OBJECTDEMOS_RUN_CLANG_TIDY, OBJECTDEMOS_CPPCHECK, OBJECTDEMOS_SHELLCHECK,
-# OBJECTDEMOS_BLACK, OBJECTDEMOS_CMAKE_FORMAT, OBJECTDEMOS_PYFLAKES or OBJECTDEMOS_CODESPELL.
+# OBJECTDEMOS_BLACK, OBJECTDEMOS_CMAKE_FORMAT, OBJECTDEMOS_PYFLAKES or OBJECTDEMOS_CODESPELL; the
+# compilation database is read by the Python named by OBJECTDEMOS_PYTHON, or Debian's.
 set -euo pipefail
 fix=
 if [ "${1:-}" = --fix ]; then
@@ -40,9 +41,10 @@ black=${OBJECTDEMOS_BLACK:-black}
 cmake_format=${OBJECTDEMOS_CMAKE_FORMAT:-cmake-format}
 pyflakes=${OBJECTDEMOS_PYFLAKES:-pyflakes3}
 codespell=${OBJECTDEMOS_CODESPELL:-codespell}
+python=${OBJECTDEMOS_PYTHON:-/usr/bin/python3}
 missing=()
 for tool in "$git" "$clang_format" "$clang_tidy" "$run_clang_tidy" "$cppcheck" "$shellcheck" "$black" "$cmake_format" \
-    "$pyflakes" "$codespell"; do
+    "$pyflakes" "$codespell" "$python"; do
     if ! command -v "$tool" >/dev/null 2>&1; then
         package=$(sed -n "s/^$(basename "$tool"):\(.*\)/\1/p" tools/requirements.txt)
         missing+=("$tool (Debian package ${package:-unknown})")
@@ -129,9 +131,11 @@ echo "--- clang-tidy"
 # out unseen; the sources that the build generates are not the project's to check. Its headers are
 # those of the project's own folders, found anew on each run, below the top of the tree: a build
 # folder is ignored by git, so no header that a build writes is checked.
+compiled=$("$python" -c 'import json, sys; print("\n".join(entry["file"] for entry in json.load(open(sys.argv[1]))))' \
+    "$database") || { echo "$database cannot be read as a compilation database"; failed+=("clang-tidy (the database)"); }
 patterns=()
 for unit in "${units[@]}"; do
-    if ! grep -qF "\"file\": \"$root/$unit\"" "$database" 2>/dev/null; then
+    if ! grep -qxF "$root/$unit" <<<"$compiled"; then
         echo "$database has no compile command for $unit"
         failed+=("clang-tidy (a source outside the build)")
     fi

@@ -13,7 +13,7 @@ build=$scratch/build
 # Usage: check_werror +|- WHEN
 check_werror() {
     local lines
-    lines=$(sed -nE 's/^ *"command": "(.*)",?$/\1/p' "$build/compile_commands.json")
+    lines=$("${OBJECTDEMOS_PYTHON:?no python given}" "$checks_py" commands "$build/compile_commands.json")
     [ -n "$lines" ] || { fail "$2: compile_commands.json holds no compile line"; return; }
     if [ "$1" = + ] && grep -vE -- '-Werror( |$)' <<<"$lines"; then
         fail "$2: a compile line lacks -Werror (above)"

@@ -13,10 +13,8 @@ source_dir=$1
 source "$(dirname "${BASH_SOURCE[0]}")/../checks.sh"
 
 # The commands of the sh blocks of README's getting-started section, one block a line, its lines
-# joined by " | ".
-blocks=$(awk '/^## / { section = ($0 == "## Getting started on Debian") } section && /^```sh$/ { block = 1; text = ""; next }
-    section && block && /^```$/ { block = 0; print text; next }
-    section && block { text = text (text == "" ? "" : " | ") $0 }' "$source_dir/README.md")
+# joined by " | ", as markdown-it reads them.
+blocks=$("${OBJECTDEMOS_PYTHON:?no python given}" "$checks_py" sh-blocks "$source_dir/README.md" "Getting started on Debian")
 mapfile -t commands <<<"$blocks"
 if [ "${#commands[@]}" -ne 2 ] || [[ "${commands[0]}${commands[1]}" == *" | "* ]]; then
     fail "$(printf "README's getting-started section should have exactly two commands of one line each, and has:\n%s" "$blocks")"

@@ -70,7 +70,7 @@ if [ -n "$want" ]; then
     if [ ! -f "$compile_commands" ]; then
         fail "the build writes no $compile_commands, which shows its compile lines"
     else
-        lines=$(sed -nE 's/^ *"command": "(.*)",?$/\1/p' "$compile_commands")
+        lines=$("${OBJECTDEMOS_PYTHON:?no python given}" "$checks_py" commands "$compile_commands")
         [ -n "$lines" ] || fail "$compile_commands holds no compile line"
         if [ "$want" = ON ]; then
             line=$(grep -vE -- '-Werror( |$)' <<<"$lines" | head -n 1 || true)

@@ -1,7 +1,7 @@
 """Seeded faults in a small guide, each of which the guide's tools must catch with its own message:
 the renderer (tools/docs/render.py), the page checker (tools/docs/check_page.py), the fact
 measurement and comparison (tools/docs/facts.py), the drawing's legibility check (draw.py), the
-checks of the facts and pictures (pictures.sh), the layout check (check_layout.sh), the
+checks of the facts and pictures (pictures.sh), the layout check (check_layout.py), the
 experiments' patches (experiments/apply_patch.cmake) and measurement (experiments/measure.py) and
 the exercise's checker (experiments/square/check-square.sh).
 
@@ -23,6 +23,7 @@ TOOLS = os.path.join(ROOT, "tools", "docs")
 sys.path.insert(0, TOOLS)
 sys.path.insert(0, os.path.join(ROOT, "experiments"))
 
+import check_layout  # noqa: E402
 import check_page  # noqa: E402
 import draw  # noqa: E402
 import facts  # noqa: E402
@@ -1043,9 +1044,53 @@ class OtherTools(unittest.TestCase):
         gxx = shutil.which("g++")
         if gxx is None:
             self.skipTest("needs g++")
-        status, out = run(["bash", os.path.join(TOOLS, "check_layout.sh"), "clang++", gxx, "probe.cpp", ""], env=env)
+        status, out = run(
+            [sys.executable, os.path.join(TOOLS, "check_layout.py"), "clang++", gxx, "probe.cpp", ""], env=env
+        )
         self.assertNotEqual(status, 0)
         self.assertIn("is not clang++", out)
+
+    def test_layout_check_fails_each_seeded_fault_of_the_facts(self):
+        def committed(name):
+            with open(os.path.join(ROOT, "docs", "facts", name + ".txt"), encoding="utf-8") as f:
+                return [line for line in f.read().splitlines() if not line.startswith("build ")]
+
+        layout = committed("shapes-layout")
+        # One compiler's vtables, as the check measures them.
+        tables = [line for line in committed("shapes-vtables") + committed("shapes-vptr") if line.split()[1] == "g++"]
+        self.assertEqual(check_layout.check(layout, tables), [])
+        cases = [
+            ("Circle's r before x", layout, "field Circle r offset 16", "field Circle r offset 4", "Circle: fields"),
+            (
+                "a slot dropped",
+                layout,
+                "slot Rect 2 Rect::rotate",
+                "nonvirtual Rect Rect::rotate",
+                "Rect: virtual slots",
+            ),
+            ("a virtual destructor", layout + ["slot Shape 3 Shape::~Shape"], None, None, "a destructor is virtual"),
+            ("move made virtual", layout, "nonvirtual Shape Shape::move", "slot Shape 3 Shape::move", "Shape::move is"),
+            (
+                "another address point",
+                tables,
+                "_ZTV6Circle entries 5 bytes 40 address-point 16",
+                "_ZTV6Circle entries 5 bytes 40 address-point 8",
+                "Circle: the vtable",
+            ),
+            (
+                "no call of Shape's constructor",
+                tables,
+                "ctor g++ Rect::Rect 1 call Shape::Shape",
+                "ctor g++ Rect::Rect 1 call Other::Other",
+                "Rect::Rect: the machine code",
+            ),
+        ]
+        for what, lines, old, new, message in cases:
+            seeded = [line.replace(old, new) for line in lines] if old else lines
+            self.assertIn(old or "", "\n".join(lines), what)
+            given = (seeded, tables) if lines is not tables else (layout, seeded)
+            failures = check_layout.check(*given)
+            self.assertTrue(any(failure.startswith(message) for failure in failures), f"{what}: {failures}")
 
     def test_experiment_that_can_be_measured_fails_instead_of_skipping(self):
         base = self.scratch()
