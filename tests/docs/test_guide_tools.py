@@ -1206,9 +1206,10 @@ class OtherTools(unittest.TestCase):
 
     def test_failed_measurement_of_the_facts_fails_instead_of_skipping(self):
         # Every program and file that facts.py all is given, none of which is there.
-        named = "probe shapes-demo shapes-snapshot counter-demo counter-trace singleton-demo singleton-phases "
-        named += "complex-demo complex-trace stdout-fill stdout-insertions gxx clangxx shapes-source counter-driver"
-        options = [f"--{name}=/nonexistent/{name}" for name in (named + " complex-object").split()]
+        named = "probe shapes-snapshot counter-trace singleton-phases complex-trace stdout-fill stdout-insertions "
+        named += "gxx clangxx shapes-source counter-driver complex-object"
+        options = [f"--{name}=/nonexistent/{name}" for name in named.split()]
+        options += [f"--program={name}=/nonexistent/{name}" for name in ("shapes-demo", "counter-demo")]
         # A compiler that cannot compile the layout probe: the first measurement fails.
         with environment(OBJECTDEMOS_FACTS_PART="everywhere"):
             status, out = self.pictures("check-facts", os.path.join(ROOT, "docs"), "--cxx=/bin/false", *options)

@@ -17,9 +17,8 @@ import os
 import subprocess
 import sys
 
-# The program whose tests may switch leak detection off, and the other programs, whose tests may not.
+# The program whose tests may switch leak detection off; the build's other programs' tests may not.
 LEAKING_PROGRAM = "shapes-demo"
-OTHER_PROGRAMS = {"counter-demo", "singleton-demo", "complex-demo"}
 # Each suppression file, by name, and the programs whose tests it is written for.
 SUPPRESSIONS = {
     "shape-list.lsan.supp": {
@@ -110,18 +109,21 @@ def check_distribution(tests, args, others, failures):
             )
 
 
-def check_leak_exemptions(tests, failures):
+def check_leak_exemptions(tests, programs, failures):
     """Checks that each exemption from leak checks reaches its own program's tests alone."""
+    if LEAKING_PROGRAM not in programs:
+        failures.append(f"the build's programs, {', '.join(programs)}, do not hold {LEAKING_PROGRAM}")
+    other_programs = set(programs) - {LEAKING_PROGRAM}
     exempted = 0
     for name, test in sorted(tests.items()):
         env = environment(test)
-        programs = {os.path.basename(part) for part in test["command"]}
+        run = {os.path.basename(part) for part in test["command"]}
         if "detect_leaks=0" in env.get("ASAN_OPTIONS", ""):
             exempted += 1
-            if LEAKING_PROGRAM not in programs or programs & OTHER_PROGRAMS:
+            if LEAKING_PROGRAM not in run or run & other_programs:
                 failures.append(f"{name} switches leak detection off, which only {LEAKING_PROGRAM}'s tests may")
         for suppression, owners in SUPPRESSIONS.items():
-            if suppression in env.get("LSAN_OPTIONS", "") and not programs & owners:
+            if suppression in env.get("LSAN_OPTIONS", "") and not run & owners:
                 failures.append(
                     f"{name} is given {suppression}, which is written for {', '.join(sorted(owners))} alone"
                 )
@@ -139,6 +141,7 @@ def main():
     parser.add_argument("--cxx", required=True, help="the build's compiler")
     parser.add_argument("--sanitize", choices=["ON", "OFF"], required=True)
     parser.add_argument("--requirements", required=True, help="tools/requirements.txt")
+    parser.add_argument("--program", action="append", required=True, help="a program of OBJECTDEMOS_PROGRAMS")
     parser.add_argument(
         "--other-compilers",
         choices=["default", "chosen"],
@@ -152,7 +155,7 @@ def main():
     others = check_compilers(tests, args, failures)
     if args.sanitize == "OFF":
         check_distribution(tests, args, others, failures)
-    check_leak_exemptions(tests, failures)
+    check_leak_exemptions(tests, args.program, failures)
     for failure in failures:
         print(f"FAIL: {failure}")
     if failures:

@@ -855,7 +855,7 @@ def program_facts(program, traced, scratch, name):
 
 def shapes_list_facts(args, scratch):
     """Returns the facts of shapes-demo's list: its shapes, its nodes and the head, from a real run."""
-    _, report = program_facts(args.shapes_demo, args.shapes_snapshot, scratch, "shapes")
+    _, report = program_facts(program_path(args, "shapes-demo"), args.shapes_snapshot, scratch, "shapes")
     nodes = {}
     for line in report:
         match = re.match(r"^node (#\d+) shape (#\d+) next (#\d+|null)$", line)
@@ -1153,6 +1153,15 @@ def counter_names(driver, report):
 COMPILER_BOUND = ("platform", "shapes-vtables", "shapes-vptr", "singleton-exit", "counter-exit", "elsewhere")
 
 
+def program_path(args, name):
+    """Returns the file of the program NAME, as the build's list of programs gives it (--program NAME=PATH)."""
+    for named in args.program:
+        given, _, path = named.partition("=")
+        if given == name:
+            return path
+    raise MeasureError(f"the build gives no program {name}: --program {name}=PATH is missing")
+
+
 def in_part(name, part):
     """Tells whether the fact file belongs to the part: "compiler", "everywhere" or "all"."""
     return part == "all" or (name in COMPILER_BOUND) == (part == "compiler")
@@ -1167,22 +1176,25 @@ def measure_runs(args, part):
                 name, _, path = named.partition("=")
                 facts["run-" + name] = run_facts(path, scratch)
             facts["shapes-list"] = shapes_list_facts(args, scratch)
-            lines, report = program_facts(args.counter_demo, args.counter_trace, scratch, "counter")
+            lines, report = program_facts(program_path(args, "counter-demo"), args.counter_trace, scratch, "counter")
             facts["counter-lifetimes"] = lines + report + counter_names(args.counter_driver, report)
-            lines, report = program_facts(args.singleton_demo, args.singleton_phases, scratch, "singleton")
+            lines, report = program_facts(
+                program_path(args, "singleton-demo"), args.singleton_phases, scratch, "singleton"
+            )
             facts["singleton-phases"] = lines + report
-            lines, report = program_facts(args.complex_demo, args.complex_trace, scratch, "complex")
+            lines, report = program_facts(program_path(args, "complex-demo"), args.complex_trace, scratch, "complex")
             facts["complex-calls"] = lines + ["call " + line for line in report] + traced_objects(lines, report)
             facts["complex-object"] = object_facts(args.complex_object, "Complex", CXXFILT)
             facts["stdout"] = stdout_facts(args.stdout_fill, args.stdout_insertions, scratch)
         if in_part("run-", part):
             # g++ 11 and 12 and clang++ 14 and 16, optimising or not, give each constructor of the list
             # both its names at one address: these facts hold for every build here.
-            facts["shapes-symbols"] = symbol_facts(args.shapes_demo, "ListShapes::", CXXFILT)
-            facts["counter-storage"] = storage_facts(args.counter_demo, "_ZN7ManyObj5countE")
+            facts["shapes-symbols"] = symbol_facts(program_path(args, "shapes-demo"), "ListShapes::", CXXFILT)
+            facts["counter-storage"] = storage_facts(program_path(args, "counter-demo"), "_ZN7ManyObj5countE")
         if in_part("singleton-exit", part):
             root = os.path.realpath(os.path.dirname(os.path.abspath(args.shapes_source)))
-            for name, program in (("singleton-exit", args.singleton_demo), ("counter-exit", args.counter_demo)):
+            for name, program in (("singleton-exit", "singleton-demo"), ("counter-exit", "counter-demo")):
+                program = program_path(args, program)
                 if source_units(program, root):
                     facts[name] = exit_facts(program, scratch, name, root)
                     if name == "singleton-exit":
@@ -1303,13 +1315,9 @@ def main():
     for option in (
         "cxx",
         "probe",
-        "shapes-demo",
         "shapes-snapshot",
-        "counter-demo",
         "counter-trace",
-        "singleton-demo",
         "singleton-phases",
-        "complex-demo",
         "complex-trace",
         "stdout-fill",
         "stdout-insertions",
