@@ -2,13 +2,17 @@
 """Measures the guide's experiments from the programs that the build made, and checks or
 records the measured blocks, docs/facts/blocks/NAME.txt, that the guide's pages show.
 
-    measure.py check EXPERIMENT KEY=VALUE...   compares the committed blocks of one experiment with
-                                               a fresh measurement; exit 77 where it cannot be made
-    measure.py update KEY=VALUE...             records every block that this build can measure, and
-                                               fails, recording nothing, where a measurement fails
+    measure.py check VALUES                   compares the committed blocks of one experiment with a
+                                              fresh measurement; exit 77 where it cannot be made
+    measure.py update VALUES...               records every block that this build can measure, and
+                                              fails, recording nothing, where a measurement fails
 
-The KEY=VALUE arguments name the programs, objects and tools, as the build registered them; blocks=
-names the folder of the blocks.
+Each VALUES file is one experiment's registration as the build wrote it (objectdemos_add_experiment
+in experiments/CMakeLists.txt), a KEY=VALUE a line: experiment= its name, result= the name of its
+result function here, measure_RESULT, which returns its blocks by name; the programs, objects and
+tools it is measured with; blocks= the folder of the blocks; a variant= line for each variant, by
+its key; and a patch= line for each patched file of its variants, whose patch no longer fits where
+FILE.failed is beside it.
 """
 
 import difflib
@@ -246,7 +250,7 @@ def measure_virtual_call(args):
     link-time optimisation over the list's source too."""
     suffix = shown_code(args)
     return {
-        "virtual-call." + suffix: walk(args, args["shapes_demo"]),
+        "virtual-call." + suffix: walk(args, args["shapes-demo"]),
         "virtual-call.lto." + suffix: walk(args, args["virtual_call_lto"]),
     }
 
@@ -339,7 +343,7 @@ def measure_virtual_destructor(args):
     except Skipped:
         return measured
     before = vtable(args, object_named(args["shapes_objects"], "circle.cpp"), "_ZTV6Circle")
-    after = vtable(args, object_named(args["virtual_destructor_objects"], "circle.cpp"), "_ZTV6Circle")
+    after = vtable(args, object_named(args["virtual_destructor"], "circle.cpp"), "_ZTV6Circle")
     measured["virtual-destructor.vtable." + suffix] = "As built:\n" + before + "\nWith virtual ~Shape():\n" + after
     return measured
 
@@ -424,7 +428,7 @@ def measure_copies(args):
     ):
         text += title + ":\n" + the_call(args[key])
     optimised = the_call(args["copies_lto"])
-    same = optimised == the_call(args["counter_demo"])
+    same = optimised == the_call(args["counter-demo"])
     text += "counter-demo linked with link-time optimisation:" + (
         " the same lines as counter-demo\n" if same else "\n" + optimised
     )
@@ -505,7 +509,7 @@ def terminal_writes(args, program):
 
 def measure_unsynced_streams(args):
     """Counts counter-demo's writes on a terminal, as built and with sync_with_stdio(false)."""
-    synced = terminal_writes(args, args["counter_demo"])
+    synced = terminal_writes(args, args["counter-demo"])
     unsynced = terminal_writes(args, args["unsynced_streams"])
     return {
         "unsynced-streams": f"counter-demo on a terminal: {counted(synced, 'write call')}\n"
@@ -531,18 +535,59 @@ def measure_square(args):
     return {"square": good + "\n" + wrong}
 
 
-EXPERIMENTS = {
-    "virtual-call": measure_virtual_call,
-    "constructor-call": measure_constructor_call,
-    "virtual-destructor": measure_virtual_destructor,
-    "delete-through-base": measure_delete_through_base,
-    "startup-order": measure_startup_order,
-    "copies": measure_copies,
-    "returning": measure_returning,
-    "layout-i386": measure_layout_i386,
-    "unsynced-streams": measure_unsynced_streams,
-    "square": measure_square,
-}
+# The result that needs no function of its own, which any experiment may name.
+GENERIC_RESULTS = {"output"}
+
+
+def measure_output(args):
+    """Runs each variant of the experiment and shows what it writes: the block NAME holds, for each
+    variant in the order registered, its command, its standard output, and its exit status and
+    standard error where it has them."""
+    text = ""
+    with tempfile.TemporaryDirectory() as scratch:
+        for key in args["variant"]:
+            status, out, err = run([args[key]], cwd=scratch, check=False)
+            text += f"$ {os.path.basename(args[key])}\n" + out
+            if status != 0:
+                text += f"(exit status {status})\n"
+            if err:
+                text += "standard error:\n" + indented(err)
+    return {args["experiment"]: text}
+
+
+def read_values(path):
+    """Returns one experiment's registration, {KEY: VALUE}, with the lists of its patched files under
+    "patch" and of its variants' keys under "variant"."""
+    values = {"patch": [], "variant": []}
+    with open(path, encoding="utf-8") as lines:
+        for line in lines.read().splitlines():
+            key, _, value = line.partition("=")
+            if key in ("patch", "variant"):
+                values[key].append(value)
+            elif key:
+                values[key] = value
+    return values
+
+
+def result_function(args):
+    """Returns the experiment's result function, found by the name that its registration gives."""
+    function = globals().get("measure_" + args["result"])
+    if function is None:
+        raise RuntimeError(
+            f"experiments/measure.py has no result function measure_{args['result']} for the experiment "
+            f"{args['experiment']}"
+        )
+    return function
+
+
+def stale_patches(args):
+    """Returns what the build said of each patch of the experiment that no longer fits its file."""
+    said = []
+    for patched in args["patch"]:
+        if os.path.exists(patched + ".failed"):
+            with open(patched + ".failed", encoding="utf-8") as f:
+                said.append(f.read().strip())
+    return said
 
 
 def read_blocks(directory):
@@ -563,24 +608,34 @@ def main(argv):
         os.makedirs(scratch, exist_ok=True)
         os.environ["TMPDIR"] = scratch
         tempfile.tempdir = None
-    names = [argv[2]] if mode == "check" else list(EXPERIMENTS)
-    args = dict(item.split("=", 1) for item in argv[3 if mode == "check" else 2 :])
-    shown = read_blocks(args["blocks"])
+    registered = [read_values(path) for path in argv[2:]]
+    if not registered or (mode == "check" and len(registered) != 1):
+        print(__doc__)
+        return 2
+    shown = read_blocks(registered[0]["blocks"])
+    stale = [said for args in registered for said in stale_patches(args)]
+    if stale:
+        for said in stale:
+            print(f"FAIL: {said}")
+        print("Nothing is measured while a variant is not the change that its patch shows.")
+        return 1
     if mode == "check":
+        args = registered[0]
+        name = args["experiment"]
         try:
-            measured = EXPERIMENTS[names[0]](args)
+            measured = result_function(args)(args)
         except Skipped as reason:
             print(f"SKIP: {reason}")
             return SKIP
         except (RuntimeError, OSError, StopIteration, KeyError) as error:
-            print(f"FAIL: the experiment {names[0]} cannot be measured: {error}")
+            print(f"FAIL: the experiment {name} cannot be measured: {error}")
             return 1
         failed = 0
-        prefixes = {name.split(".")[0] for name in measured}
+        prefixes = {block.split(".")[0] for block in measured}
         unchecked = [
-            name
-            for name in sorted(shown)
-            if name.split(".")[0] in prefixes and name not in measured and name.endswith((".gcc", ".clang"))
+            block
+            for block in sorted(shown)
+            if block.split(".")[0] in prefixes and block not in measured and block.endswith((".gcc", ".clang"))
         ]
         why = ""
         if unchecked:
@@ -588,17 +643,17 @@ def main(argv):
                 shown_code(args)
             except Skipped as reason:
                 why = f" ({reason})"
-        for name in unchecked:
-            print(f"not checked in this build: {name}, the code of another build{why}")
-        for name, text in measured.items():
-            if name not in shown:
-                print(f"FAIL: no committed block docs/facts/blocks/{name}.txt; the build measures:\n{text}")
+        for block in unchecked:
+            print(f"not checked in this build: {block}, the code of another build{why}")
+        for block, text in measured.items():
+            if block not in shown:
+                print(f"FAIL: no committed block docs/facts/blocks/{block}.txt; the build measures:\n{text}")
                 failed += 1
-            elif shown[name] != text:
-                print(f"FAIL: the block docs/facts/blocks/{name}.txt differs from what this build measures:")
+            elif shown[block] != text:
+                print(f"FAIL: the block docs/facts/blocks/{block}.txt differs from what this build measures:")
                 sys.stdout.writelines(
                     difflib.unified_diff(
-                        shown[name].splitlines(keepends=True), text.splitlines(keepends=True), "committed", "measured"
+                        shown[block].splitlines(keepends=True), text.splitlines(keepends=True), "committed", "measured"
                     )
                 )
                 failed += 1
@@ -611,18 +666,19 @@ def main(argv):
         print(f"the committed blocks are what the build measures: {', '.join(measured)}")
         return 0
     measured = {}
-    for name in names:
+    for args in registered:
+        name = args["experiment"]
         try:
-            measured.update(EXPERIMENTS[name](args))
+            measured.update(result_function(args)(args))
         except Skipped as reason:
             print(f"{name}: not measured here, its blocks are kept: {reason}")
         except (RuntimeError, OSError, StopIteration, KeyError) as error:
             print(f"FAIL: the experiment {name} cannot be measured, and nothing is recorded: {error}")
             return 1
-    changed = [name for name, text in measured.items() if shown.get(name) != text]
-    for name in changed:
-        files.replace_file(os.path.join(args["blocks"], name + ".txt"), measured[name])
-        print(f"measured anew: docs/facts/blocks/{name}.txt")
+    changed = [block for block, text in measured.items() if shown.get(block) != text]
+    for block in changed:
+        files.replace_file(os.path.join(registered[0]["blocks"], block + ".txt"), measured[block])
+        print(f"measured anew: docs/facts/blocks/{block}.txt")
     if not changed:
         print("the committed blocks are what the build measures")
     return 0

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Checks that every page of the guide and every experiment has its test in the build: each
-docs/NAME.md a docs.check.NAME, each experiment that experiments/measure.py knows an
-experiment.NAME (where the build has the experiments), and each measured block of
+docs/NAME.md a docs.check.NAME; and, where the build has the experiments, each result function of
+experiments/measure.py an experiment registered with it, and each measured block of
 docs/facts/blocks/ an experiment that measures it.
 
     check_registered.py SOURCE_DIR BUILD_DIR CTEST EXPERIMENTS(ON|OFF) [CONFIG]
@@ -13,7 +13,7 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.join(sys.argv[1], "experiments"))
-import measure  # noqa: E402  (the experiments' own list)
+import measure  # noqa: E402  (the experiments' result functions)
 
 
 def main(argv):
@@ -26,7 +26,8 @@ def main(argv):
     if done.returncode != 0:
         print(f"FAIL: ctest cannot list the tests of {build}:\n{done.stderr}")
         return 1
-    tests = {test["name"] for test in json.loads(done.stdout)["tests"]}
+    listed = json.loads(done.stdout)["tests"]
+    tests = {test["name"] for test in listed}
     missing = []
     pages = sorted(name[:-3] for name in os.listdir(os.path.join(source, "docs")) if name.endswith(".md"))
     missing += [f"docs/{page}.md has no test docs.check.{page}" for page in pages if f"docs.check.{page}" not in tests]
@@ -36,17 +37,30 @@ def main(argv):
         if name not in tests
     ]
     if experiments == "ON":
+        # Each experiment's test is given its registration, whose result= names its function.
+        registered, results = set(), set()
+        for test in listed:
+            if test["name"].startswith("experiment.") and test["command"][-2:-1] == ["check"]:
+                registered.add(test["name"][len("experiment.") :])
+                results.add(measure.read_values(test["command"][-1])["result"])
+        # A generic result, such as output, serves any experiment.
+        functions = {name[len("measure_") :] for name in dir(measure) if name.startswith("measure_")}
+        functions -= measure.GENERIC_RESULTS
         missing += [
-            f"the experiment {name} has no test experiment.{name}"
-            for name in measure.EXPERIMENTS
-            if f"experiment.{name}" not in tests
+            f"experiments/measure.py has measure_{name}, which no experiment registered with "
+            "objectdemos_add_experiment uses"
+            for name in sorted(functions - results)
         ]
-    blocks = sorted(name[:-4] for name in os.listdir(os.path.join(source, "docs", "facts", "blocks")))
-    missing += [
-        f"docs/facts/blocks/{block}.txt is measured by no experiment"
-        for block in blocks
-        if block.split(".")[0] not in measure.EXPERIMENTS
-    ]
+        missing += [
+            f"an experiment is registered with the result {name}, and measure.py has no measure_{name}"
+            for name in sorted(results - functions - measure.GENERIC_RESULTS)
+        ]
+        blocks = sorted(name[:-4] for name in os.listdir(os.path.join(source, "docs", "facts", "blocks")))
+        missing += [
+            f"docs/facts/blocks/{block}.txt is measured by no experiment"
+            for block in blocks
+            if block.split(".")[0] not in registered
+        ]
     for line in missing:
         print(f"FAIL: {line}")
     if missing:

@@ -1150,7 +1150,7 @@ class OtherTools(unittest.TestCase):
             "square": f"#!/bin/sh\nprintf '%s\\n' \"$TMPDIR\" >\"${{SEEN_TMPDIR:-/dev/null}}\"\nprintf '{reports}'\n",
             "square_wrong": f"#!/bin/sh\nprintf '{reports.replace('aa', 'rr')}'\n",
         }
-        args = {"blocks": blocks, "source": ROOT}
+        args = {"blocks": blocks, "source": ROOT, "experiment": "square", "result": "square"}
         for key, text in programs.items():
             args[key] = os.path.join(base, "objectdemos_exp_" + key)
             with open(args[key], "w", encoding="utf-8") as out:
@@ -1159,8 +1159,10 @@ class OtherTools(unittest.TestCase):
         scratch, caller_tmp = os.path.join(base, "scratch"), os.path.join(base, "caller-tmp")
         os.mkdir(caller_tmp)
         env = dict(os.environ, OBJECTDEMOS_SCRATCH=scratch, TMPDIR=caller_tmp, SEEN_TMPDIR=os.path.join(base, "seen"))
-        command = [PYTHON, os.path.join(ROOT, "experiments", "measure.py"), "check", "square"]
-        command += [f"{key}={value}" for key, value in args.items()]
+        values = os.path.join(base, "square.txt")
+        with open(values, "w", encoding="utf-8") as out:
+            out.write("".join(f"{key}={value}\n" for key, value in args.items()))
+        command = [PYTHON, os.path.join(ROOT, "experiments", "measure.py"), "check", values]
 
         status, out = run(command, env=env)
         self.assertEqual(status, 1, out)
@@ -1216,43 +1218,88 @@ class OtherTools(unittest.TestCase):
         self.assertEqual(status, 1, out)
         self.assertIn("FAIL: the facts cannot be measured", out)
 
-    def test_a_patch_that_no_longer_fits_its_file_exactly_fails(self):
+    def test_a_patch_that_no_longer_fits_its_file_exactly_fails_its_experiment_and_is_refreshed(self):
         patch = os.environ.get("OBJECTDEMOS_PATCH") or shutil.which("patch")
         if not patch:
             self.skipTest("the experiments' patches need patch (Debian package patch), which is not installed")
-        cmake = os.environ.get("OBJECTDEMOS_CMAKE") or "cmake"
+        patches = os.path.join(ROOT, "experiments", "patches.py")
         base = self.scratch()
         lines = [f"line {number}\n" for number in range(1, 13)]
         with open(os.path.join(base, "variant.patch"), "w", encoding="utf-8") as out:
-            out.write("--- a/file.txt\n+++ b/file.txt\n@@ -4,7 +4,7 @@\n")
+            out.write("--- file.txt\n+++ file.txt\n@@ -4,7 +4,7 @@\n")
             out.write("".join(" " + line for line in lines[3:6]) + "-line 7\n+line seven\n")
             out.write("".join(" " + line for line in lines[7:10]))
-        # Each row: the file that the patch is applied to, and what the variant must then be, or None
-        # where the patch must fail. One context line that differs is a drift that fuzz would forgive.
+        with open(os.path.join(base, "variant.patch"), encoding="utf-8") as f:
+            written = f.read()
+        refresh = "cmake --build BUILD --target refresh-patches"
+        drifted = lines[:3] + ["line 4, changed\n"] + lines[4:]
+        # Each row: the file that the patch is applied to, and what the variant must then be: the
+        # patched file where the patch fits, the unchanged one where it does not. One context line
+        # that differs is a drift that fuzz would forgive.
         rows = [
-            ("fitting", lines, lines[:6] + ["line seven\n"] + lines[7:]),
-            ("drifted", lines[:3] + ["line 4, changed\n"] + lines[4:], None),
+            ("fitting", lines, lines[:6] + ["line seven\n"] + lines[7:], False),
+            ("drifted", drifted, drifted, True),
         ]
-        for name, original, variant in rows:
+        output = os.path.join(base, "variant", "file.txt")
+        for name, original, variant, stale in rows:
             with self.subTest(file=name):
                 with open(os.path.join(base, "file.txt"), "w", encoding="utf-8") as out:
                     out.write("".join(original))
-                output = os.path.join(base, "variant.txt")
-                with open(output, "w", encoding="utf-8") as out:
-                    out.write("the variant of an earlier build\n")
                 status, out = run(
-                    [cmake, f"-DPATCH_PROGRAM={patch}", f"-DORIGINAL={base}/file.txt", f"-DPATCH={base}/variant.patch"]
-                    + [f"-DOUTPUT={output}", "-P", os.path.join(ROOT, "experiments", "apply_patch.cmake")]
+                    [sys.executable, patches, "apply", patch, f"{base}/file.txt", f"{base}/variant.patch", output]
+                    + [refresh]
                 )
-                if variant is None:
-                    self.assertNotEqual(status, 0, out)
-                    # CMake wraps the message; its words are compared.
-                    self.assertIn(f"{base}/variant.patch does not fit {base}/file.txt exactly", " ".join(out.split()))
-                    self.assertEqual(sorted(os.listdir(base)), ["file.txt", "variant.patch"])
+                self.assertEqual(status, 0, out)
+                with open(output, encoding="utf-8") as made:
+                    self.assertEqual(made.read(), "".join(variant))
+                self.assertEqual(os.path.exists(output + ".failed"), stale)
+                # The experiment's test fails on the stale patch, naming it and the refresh, and
+                # measures nothing.
+                values = os.path.join(base, "values.txt")
+                with open(values, "w", encoding="utf-8") as out:
+                    out.write(f"blocks={base}\nexperiment=drift\nresult=none\npatch={output}\n")
+                with contextlib.redirect_stdout(io.StringIO()) as said:
+                    status = measure.main(["measure.py", "check", values])
+                if stale:
+                    self.assertEqual(status, 1)
+                    self.assertIn(f"FAIL: {base}/variant.patch does not fit {base}/file.txt exactly", said.getvalue())
+                    self.assertIn(f"Refresh the patch with: {refresh}", said.getvalue())
                 else:
-                    self.assertEqual(status, 0, out)
-                    with open(output, encoding="utf-8") as made:
-                        self.assertEqual(made.read(), "".join(variant))
+                    self.assertIn("no result function measure_none", said.getvalue())
+        # The refresh writes the drifted patch anew, exact again, and leaves a fitting one alone.
+        with open(os.path.join(base, "file.txt"), "w", encoding="utf-8") as out:
+            out.write("".join(drifted))
+        status, out = run([sys.executable, patches, "refresh", patch, base, "variant.patch=file.txt"])
+        self.assertEqual(status, 0, out)
+        with open(os.path.join(base, "variant.patch"), encoding="utf-8") as f:
+            refreshed = f.read()
+        self.assertNotEqual(refreshed, written)
+        self.assertIn("+line seven\n", refreshed)
+        status, out = run(
+            [sys.executable, patches, "apply", patch, f"{base}/file.txt", f"{base}/variant.patch", output, refresh]
+        )
+        self.assertFalse(os.path.exists(output + ".failed"), out)
+        status, out = run([sys.executable, patches, "refresh", patch, base, "variant.patch=file.txt"])
+        with open(os.path.join(base, "variant.patch"), encoding="utf-8") as f:
+            self.assertEqual(f.read(), refreshed)
+        # A patch whose changed line is gone cannot be refreshed: it fails, named.
+        with open(os.path.join(base, "file.txt"), "w", encoding="utf-8") as out:
+            out.write("".join(lines[:6] + lines[7:]))
+        status, out = run([sys.executable, patches, "refresh", patch, base, "variant.patch=file.txt"])
+        self.assertEqual(status, 1, out)
+        self.assertIn("FAIL: variant.patch no longer fits file.txt, not even with fuzz", out)
+
+    def test_output_result_shows_each_variant_its_status_and_its_errors(self):
+        base = self.scratch()
+        for name, script in (("quiet", "echo one; echo two"), ("loud", "echo three; echo oops >&2; exit 3")):
+            with open(os.path.join(base, name), "w", encoding="utf-8") as out:
+                out.write(f"#!/bin/sh\n{script}\n")
+            os.chmod(os.path.join(base, name), 0o755)
+        args = {"experiment": "try", "variant": ["a", "b"], "a": f"{base}/quiet", "b": f"{base}/loud"}
+        self.assertEqual(
+            measure.measure_output(args),
+            {"try": "$ quiet\none\ntwo\n$ loud\nthree\n(exit status 3)\nstandard error:\n  oops\n"},
+        )
 
     def test_i386_probe_that_cannot_be_built_names_the_libraries_of_its_compilers_gcc(self):
         base = self.scratch()
