@@ -2,7 +2,7 @@
 the renderer (tools/docs/render.py), the page checker (tools/docs/check_page.py), the fact
 measurement and comparison (tools/docs/facts.py), the drawing's legibility check (draw.py), the
 checks of the facts and pictures (pictures.sh), the layout check (check_layout.py), the
-experiments' patches (experiments/apply_patch.cmake) and measurement (experiments/measure.py) and
+experiments' patches (experiments/patches.py) and measurement (experiments/measure.py) and
 the exercise's checker (experiments/square/check-square.sh).
 
 Run with Debian's python3, its scratch folder under OBJECTDEMOS_SCRATCH:
@@ -1137,7 +1137,8 @@ class OtherTools(unittest.TestCase):
             with self.subTest(experiment), self.assertRaisesRegex(
                 measure.Skipped, "without link-time optimisation makes; this build asks for it: CMAKE_INTERPROCEDURAL"
             ):
-                measure.EXPERIMENTS[experiment](dict(lto, delete_through_base="delete-through-base"))
+                found = measure.result_function({"experiment": experiment, "result": experiment.replace("-", "_")})
+                found(dict(lto, delete_through_base="delete-through-base"))
 
     def test_measured_block_without_a_committed_file_fails(self):
         # The exercise's experiment, measured from two stand-ins of its programs; the worked one also
