@@ -507,7 +507,14 @@ def tracer_main():
                     continue
                 inlined.append((address, owner, kind, signature))
         for signature in declared.get(owner, ()):
-            if event_kind(signature, owner) is not None and signature.replace(" ", "") not in found:
+            if event_kind(signature, owner) is None or signature.replace(" ", "") in found:
+                continue
+            # The class's declaration may name a parameter's type by a typedef (std::string),
+            # which gdb's search resolves as it finds the function.
+            probe = gdb.Breakpoint(f"-qualified -function {signature}", internal=True)
+            has_code = not probe.pending
+            probe.delete()
+            if not has_code:
                 unwatched.append(signature)
     unwatched = sorted(set(unwatched))
     watched_ranges.sort()
@@ -952,8 +959,10 @@ def normal_type(text):
         text = text.replace(keyword, "")
     text = text.replace(" &", "&").replace(" *", "*")
     if text.startswith("const "):
-        text = text[6:] + " const"
-        text = text.replace("& const", " const&").replace("&& const", " const&&")
+        # gdb's demangler writes the const after the type it qualifies: "char const*".
+        rest = text[6:]
+        base = rest.rstrip("*&")
+        text = f"{base} const{rest[len(base):]}"
     return text
 
 

@@ -52,7 +52,7 @@ int main() {
     Tracked made = elided();
     Tracked chosen = notElided(sum == 0);
     storage = "dynamic";
-    auto* onTheFreeStore = new Tracked(5);
+    auto* onTheFreeStore = new Tracked("on the free store");
     delete onTheFreeStore;
     storage = "automatic";
     try {

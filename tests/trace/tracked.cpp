@@ -1,6 +1,7 @@
 #include "tests/trace/tracked.h"
 
 #include <cstdio>
+#include <cstring>
 
 const char* storage = "static";
 
@@ -8,6 +9,10 @@ const char* storage = "static";
 Tracked::Tracked() : Tracked(0) {}
 
 Tracked::Tracked(int value) : number(value) {
+    report("construct", nullptr);
+}
+
+Tracked::Tracked(const char* label) : number(static_cast<int>(std::strlen(label))) {
     report("construct", nullptr);
 }
 

@@ -11,6 +11,7 @@ class Tracked {
 public:
     Tracked();
     explicit Tracked(int value);
+    explicit Tracked(const char* label);
     Tracked(const Tracked& other);
     Tracked(Tracked&& other) noexcept;
     Tracked& operator=(const Tracked& other);
