@@ -610,7 +610,7 @@ def tracer_main():
         name = frame.function().print_name if frame.function() is not None else (frame.name() or "?")
         if sal.symtab is None:
             return (name, None, None)
-        return (name, sal.symtab.fullname(), sal.line)
+        return (name, sal.symtab.filename, sal.line)
 
     def caller_at_entry(return_address):
         """The caller of a function at its entry, from its return address: cached by that
@@ -632,7 +632,7 @@ def tracer_main():
             and function is not None
             and not block_is_inlined_any(block)
         ):
-            known = (function.print_name, sal.symtab.fullname(), sal.line)
+            known = (function.print_name, sal.symtab.filename, sal.line)
         else:
             known = describe_frame(own_frame_caller(gdb.newest_frame()))
         callers[return_address] = known

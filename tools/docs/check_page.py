@@ -5,8 +5,9 @@ double-backtick span counts as any renderer counts it):
 - every console block: each "$ COMMAND" line runs, in order, in a scratch folder with the programs
   on PATH, the source tree's folders in it as at the top of the tree (given --source), and the exit
   status of the command before it as $?, and what it prints on standard output
-  and standard error must be the lines under it (the blanks that strace pads before "= N", and
-  traced writes to descriptors above 2, which belong to a sanitizer's run time, do not count);
+  and standard error must be the lines under it (the blanks that strace pads before "= N", traced
+  writes to descriptors above 2, which belong to a sanitizer's run time, and the objects' addresses
+  in objectdemos-trace's lines, which depend on the run's folder and environment, do not count);
   where ptrace or a pseudo-terminal is not allowed, a block that needs strace or script is left out,
   and so is one that builds for aarch64 or riscv64 where that target's cross library or binutils
   are missing; a page that passes every other check then ends as skipped (77), saying why;
@@ -173,9 +174,14 @@ def console_commands(content):
 
 
 def normalised(text):
-    """Returns the output with strace's padding before "= N" dropped, and without the traced writes
-    to descriptors above 2."""
+    """Returns the output with strace's padding before "= N" dropped, without the traced writes to
+    descriptors above 2, and with the objects' addresses in objectdemos-trace's lines made one: they
+    depend on the run's folder and environment, which the page's run and the build's do not share."""
     lines = [line for line in text.split("\n") if not re.match(r"^write\(([3-9]|[1-9][0-9]+),", line)]
+    lines = [
+        re.sub(r" storage at 0x[0-9a-f]+,", " storage at 0x...,", line) if line.startswith("[trace] ") else line
+        for line in lines
+    ]
     return "\n".join(re.sub(r"\) +(= -?\d+)$", r") \1", line) for line in lines)
 
 

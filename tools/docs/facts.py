@@ -1150,7 +1150,15 @@ def counter_names(driver, report):
 
 # The fact files that hold for one compiler, or need the programs' debug information: measured and
 # compared as the part "compiler", every other fact file as the part "everywhere".
-COMPILER_BOUND = ("platform", "shapes-vtables", "shapes-vptr", "singleton-exit", "counter-exit", "elsewhere")
+COMPILER_BOUND = (
+    "platform",
+    "shapes-vtables",
+    "shapes-vptr",
+    "singleton-exit",
+    "counter-exit",
+    "elsewhere",
+    "trace-widget",
+)
 
 
 def program_path(args, name):
@@ -1191,6 +1199,8 @@ def measure_runs(args, part):
             # both its names at one address: these facts hold for every build here.
             facts["shapes-symbols"] = symbol_facts(program_path(args, "shapes-demo"), "ListShapes::", CXXFILT)
             facts["counter-storage"] = storage_facts(program_path(args, "counter-demo"), "_ZN7ManyObj5countE")
+        if in_part("trace-widget", part):
+            facts["trace-widget"] = trace_facts(args.trace_tool, args.gxx, args.trace_example, scratch)
         if in_part("singleton-exit", part):
             root = os.path.realpath(os.path.dirname(os.path.abspath(args.shapes_source)))
             for name, program in (("singleton-exit", "singleton-demo"), ("counter-exit", "counter-demo")):
@@ -1207,6 +1217,46 @@ def measure_runs(args, part):
                         "RelWithDebInfo)"
                     )
     return facts
+
+
+# The length of the path of the folder that the page "Trace your own class" is measured in: gdb
+# runs a program with the address randomisation off, so that its objects' addresses depend only on
+# what the kernel puts on its stack, among them its path and its environment. A folder of this
+# fixed length, padded where it is shorter, and a fixed environment give the same addresses from
+# any build tree.
+TRACE_FOLDER_LENGTH = 200
+
+
+def trace_facts(tool, gxx, example, scratch):
+    """Returns the facts of the page "Trace your own class": what objectdemos-trace reports on
+    standard error for the example, built as the page builds it, with -g ("default") and with
+    -fno-elide-constructors as well ("no-elide"), each line after its build's word."""
+    base = os.path.join(os.path.realpath(scratch), "trace-")
+    if len(base) >= TRACE_FOLDER_LENGTH:
+        raise MeasureError(f"the scratch folder {scratch} is too deep for the trace page's fixed-length folder")
+    folder = base + "x" * (TRACE_FOLDER_LENGTH - len(base))
+    os.makedirs(os.path.join(folder, "trace", "example"))
+    os.makedirs(os.path.join(folder, "tmp"))
+    shutil.copyfile(example, os.path.join(folder, "trace", "example", "widget.cpp"))
+    env = {"PATH": "/usr/bin:/bin", "LC_ALL": "C.UTF-8", "TMPDIR": os.path.join(folder, "tmp")}
+    lines = [f"build g++ {compiler_release(gxx)}"]
+    for word, flags in (("default", ["-g"]), ("no-elide", ["-g", "-fno-elide-constructors"])):
+        built = run(
+            [gxx, "-std=c++17", *flags, "-o", "widget", "trace/example/widget.cpp"],
+            cwd=folder,
+            env=env,
+            capture_output=True,
+            text=True,
+        )
+        if built.returncode != 0:
+            raise MeasureError(f"the trace page's example does not build with {' '.join(flags)}:\n{built.stderr}")
+        done = run([tool, "./widget"], cwd=folder, env=env, capture_output=True, text=True, stdin=subprocess.DEVNULL)
+        if done.returncode == 2 and "refuses ptrace" in done.stderr:
+            raise CannotMeasureHere(done.stderr.strip())
+        if done.returncode != 0 or done.stdout:
+            raise MeasureError(f"objectdemos-trace ./widget exited with {done.returncode}:\n{done.stderr}")
+        lines += [f"{word} {line}" for line in done.stderr.splitlines()]
+    return lines
 
 
 def write_facts(directory, name, lines):
@@ -1330,6 +1380,8 @@ def main():
     every.add_argument("--counter-driver", required=True, help="counter-demo's driver source, for its names")
     every.add_argument("--complex-object", required=True, help="the object file complex-demo.o, for its symbols")
     every.add_argument("--program", action="append", default=[], help="NAME=PATH of a program whose run is measured")
+    every.add_argument("--trace-tool", required=True, help="objectdemos-trace, whose report the trace page shows")
+    every.add_argument("--trace-example", required=True, help="the trace page's example source")
     every.add_argument(
         "--part",
         choices=["all", "everywhere", "compiler"],
