@@ -8,7 +8,8 @@ double-backtick span counts as any renderer counts it):
   and standard error must be the lines under it (the blanks that strace pads before "= N", traced
   writes to descriptors above 2, which belong to a sanitizer's run time, and the objects' addresses
   in objectdemos-trace's lines, which depend on the run's folder and environment, do not count);
-  where ptrace or a pseudo-terminal is not allowed, a block that needs strace or script is left out,
+  where ptrace or a pseudo-terminal is not allowed, a block that needs strace, objectdemos-trace or
+  script is left out,
   and so is one that builds for aarch64 or riscv64 where that target's cross library or binutils
   are missing; a page that passes every other check then ends as skipped (77), saying why;
 - every link to a file reaches one, and a link to an anchor reaches a heading, an <a id> or a line
@@ -223,6 +224,8 @@ class Checker:
         refusal = facts.ptrace_refusal()
         self.reasons = {
             "strace": refusal and f"strace cannot trace a program here, ptrace is not allowed ({refusal})",
+            "objectdemos-trace": refusal
+            and f"objectdemos-trace cannot trace a program here, ptrace is not allowed ({refusal})",
             "script": self.refusal(
                 ["script", "-qec", "true", "/dev/null"], "script cannot open a pseudo-terminal here"
             ),
