@@ -53,6 +53,24 @@
       watch(box);
     }
   };
-  if (typeof document$ !== "undefined") document$.subscribe(mendTables);
-  else mendTables();
+  // The theme's script takes the tabindex that the site's hook gives every code block away from the
+  // blocks it mounts, where the screen has no hover (a phone's, a headless browser's): it is given
+  // back each time, since the keyboard must reach a block that scrolls sideways.
+  const keepTabindex = new MutationObserver(records => {
+    for (const record of records) {
+      if (!record.target.hasAttribute("tabindex")) record.target.setAttribute("tabindex", "0");
+    }
+  });
+  const mendCode = () => {
+    for (const code of document.querySelectorAll("pre > code")) {
+      if (!code.hasAttribute("tabindex")) code.setAttribute("tabindex", "0");
+      keepTabindex.observe(code, { attributes: true, attributeFilter: ["tabindex"] });
+    }
+  };
+  const mend = () => {
+    mendTables();
+    mendCode();
+  };
+  if (typeof document$ !== "undefined") document$.subscribe(mend);
+  else mend();
 })();
