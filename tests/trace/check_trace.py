@@ -284,10 +284,10 @@ def check_process(program):
         fail(f"the program's own standard error passes through: {traced.stderr!r}")
 
 
-def on_terminal(command, keys):
-    """Runs the command on a new pseudo-terminal, typing each of the keys a second apart once it
-    has had two to start; returns (what the terminal showed, the exit status), or None for a
-    command that is still running two seconds after the last key (then killed)."""
+def on_terminal(command, ready, keys):
+    """Runs the command on a new pseudo-terminal and, once the terminal shows READY, types the keys,
+    each once the terminal has echoed the one before; returns (what the terminal showed, the exit
+    status), or None for a command that has not ended ten seconds after that (then killed)."""
     import pty  # pylint: disable=import-outside-toplevel
     import select  # pylint: disable=import-outside-toplevel
     import time  # pylint: disable=import-outside-toplevel
@@ -297,38 +297,44 @@ def on_terminal(command, keys):
         os.execve(command[0], command, ENV)
     shown = b""
 
-    def read_for(seconds):
+    def read_until(done, seconds=10):
         nonlocal shown
         end = time.monotonic() + seconds
-        while time.monotonic() < end:
+        while not done() and time.monotonic() < end:
             if select.select([terminal], [], [], 0.05)[0]:
                 try:
                     shown += os.read(terminal, 4096)
                 except OSError:
                     return
 
-    read_for(2)
+    read_until(lambda: ready in shown)
     for key in keys:
+        before = len(shown)
         os.write(terminal, key)
-        read_for(1)
-    read_for(1)
-    done, status = os.waitpid(child, os.WNOHANG)
-    if done == 0:
+        read_until(lambda: len(shown) > before, seconds=2)
+    status = None
+    end = time.monotonic() + 10
+    while status is None and time.monotonic() < end:
+        read_until(lambda: False, seconds=0.1)
+        done, code = os.waitpid(child, os.WNOHANG)
+        if done:
+            status = os.waitstatus_to_exitcode(code)
+    if status is None:
         os.kill(child, 9)
         os.waitpid(child, 0)
         return None
     os.close(terminal)
-    return shown, os.waitstatus_to_exitcode(status)
+    return shown, status
 
 
 def check_terminal(program):
     """On a terminal, the program reads what is typed, and ^C ends it, not the tool."""
-    ran = on_terminal([TOOL, program, "echo", "typed"], [b"hello\n", b"\x04"])
+    ran = on_terminal([TOOL, program, "echo", "typed"], b"[typed]", [b"hello\n", b"\x04"])
     if ran is None:
         fail("on a terminal, the program under the tool never got what was typed, or its end")
     elif b"[typed]\r\nhello\r\nhello\r\n" not in ran[0] or ran[1] != 0:
         fail(f"on a terminal, the program under the tool read other than what was typed: {ran}")
-    ran = on_terminal([TOOL, program, "echo"], [b"\x03"])
+    ran = on_terminal([TOOL, program, "echo", "waiting"], b"[waiting]", [b"\x03"])
     if ran is None or ran[1] != 128 + 2:
         fail(f"on a terminal, ^C does not end the program, with the tool's status 130: {ran}")
 
