@@ -12,6 +12,8 @@ tests=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 source "$tests/checks.sh"
 
 printf 'first\nsecond\n' >"$scratch/expected"
+# Each line flushed by a write of its own.
+printf '1\n1\n' >"$scratch/writes"
 # Writes a program of the given shell body.
 program() {
     printf '#!/bin/sh\n%s\n' "$2" >"$scratch/$1"
@@ -45,7 +47,7 @@ for case in "${cases[@]}"; do
     case $helper in
         check_prints) prints_fails "$name" || status=1 ;;
         check_program.sh) "$tests/programs/check_program.sh" "$scratch/$name" "$scratch/expected" >"$scratch/log" 2>&1 || status=$? ;;
-        check_flushes.sh) "$tests/programs/check_flushes.sh" "$scratch/$name" "$scratch/expected" 1,1 >"$scratch/log" 2>&1 || status=$? ;;
+        check_flushes.sh) "$tests/programs/check_flushes.sh" "$scratch/$name" "$scratch/expected" "$scratch/writes" >"$scratch/log" 2>&1 || status=$? ;;
     esac
     if [ "$status" -eq "$skipped_status" ]; then
         echo "not checked here, $helper skips: $(cat "$scratch/log")"

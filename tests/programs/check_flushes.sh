@@ -4,10 +4,10 @@
 # standard output on a file and on a pipe, must carry the expected output in the expected groups of
 # lines. Skipped, with the reason, where strace is needed and ptrace is not allowed.
 #
-# Usage: check_flushes.sh PROGRAM EXPECTED_OUTPUT WRITES
-#   WRITES lists, comma-separated, how many lines of the expected output each write(2) to
-#   standard output carries, in order: "1,1,1" for three lines flushed one by one, "3" for
-#   three lines written together at exit.
+# Usage: check_flushes.sh PROGRAM EXPECTED_OUTPUT EXPECTED_WRITES
+#   EXPECTED_WRITES holds, one a line, how many lines of the expected output each write(2) to
+#   standard output carries, in order: 1, 1 and 1 for three lines flushed one by one, 3 for three
+#   lines written together at exit. The approve target records it from a real run.
 set -euo pipefail
 program=$1 expected=$2 writes=$3
 # shellcheck source=../checks.sh
@@ -22,7 +22,7 @@ expected_writes() {
     local next=0 count bytes i
     want=()
     mapfile -t lines <"$expected"
-    IFS=, read -ra groups <<<"$writes"
+    mapfile -t groups <"$writes"
     for count in "${groups[@]}"; do
         bytes=0
         for ((i = 0; i < count; i++)); do
@@ -31,7 +31,7 @@ expected_writes() {
         done
         want+=("$bytes")
     done
-    [ "$next" -eq "${#lines[@]}" ] || fail "WRITES covers $next lines, the expected output has ${#lines[@]}"
+    [ "$next" -eq "${#lines[@]}" ] || fail "$writes covers $next lines, the expected output has ${#lines[@]}"
 }
 expected_writes
 

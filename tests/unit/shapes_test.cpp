@@ -13,22 +13,20 @@
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
 #include <iterator>
+#include <map>
 #include <new>
+#include <sstream>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace {
-
-// Returns the lines as std::endl ends them: each with a newline, then a flush.
-std::string endlLines(std::initializer_list<std::string> lines) {
-    std::string text;
-    for (const std::string& line : lines) {
-        text += line + "\n" + FlushRecorder::flushMark;
-    }
-    return text;
-}
 
 // Runs the action with std::cout captured and returns what it wrote, with its flush marks.
 template <class Action> std::string captured(Action action) {
@@ -47,46 +45,182 @@ static_assert(!std::is_default_constructible_v<Circle> && !std::is_default_const
 template <class T> struct Sample;
 
 template <> struct Sample<Circle> {
-    static Circle make() { return {1, 4, 9}; }
     static constexpr const char* name = "Circle";
-    static constexpr std::array<const char*, 3> labels = {"    xx", "    yy", "    rr"};
-    static Circle make(const std::array<std::int32_t, 3>& fields) { return {fields[0], fields[1], fields[2]}; }
-    static std::vector<std::string> sizeLines(std::int32_t factor) {
-        return {"    rr = " + std::to_string(9 * factor)};
+    static constexpr std::size_t fieldCount = 3;
+    static constexpr std::array<std::int32_t, fieldCount> fields = {1, 4, 9};
+    static Circle make(const std::array<std::int32_t, fieldCount>& values = fields) {
+        return {values[0], values[1], values[2]};
     }
 };
 
 template <> struct Sample<Triangle> {
-    static Triangle make() { return {1, 4, 9, 8}; }
     static constexpr const char* name = "Triangle";
-    static constexpr std::array<const char*, 4> labels = {"    xx", "    yy", "    aa", "    bb"};
-    static Triangle make(const std::array<std::int32_t, 4>& fields) {
-        return {fields[0], fields[1], fields[2], fields[3]};
-    }
-    static std::vector<std::string> sizeLines(std::int32_t factor) {
-        return {"    aa = " + std::to_string(9 * factor), "    bb = " + std::to_string(8 * factor)};
+    static constexpr std::size_t fieldCount = 4;
+    static constexpr std::array<std::int32_t, fieldCount> fields = {1, 4, 9, 8};
+    static Triangle make(const std::array<std::int32_t, fieldCount>& values = fields) {
+        return {values[0], values[1], values[2], values[3]};
     }
 };
 
 template <> struct Sample<Rect> {
-    static Rect make() { return {1, 4, 9, 8}; }
     static constexpr const char* name = "Rect";
-    static constexpr std::array<const char*, 4> labels = {"    xx", "    yy", "    aa", "    bb"};
-    static Rect make(const std::array<std::int32_t, 4>& fields) { return {fields[0], fields[1], fields[2], fields[3]}; }
-    static std::vector<std::string> sizeLines(std::int32_t factor) {
-        return {"    aa = " + std::to_string(9 * factor), "    bb = " + std::to_string(8 * factor)};
+    static constexpr std::size_t fieldCount = 4;
+    static constexpr std::array<std::int32_t, fieldCount> fields = {1, 4, 9, 8};
+    static Rect make(const std::array<std::int32_t, fieldCount>& values = fields) {
+        return {values[0], values[1], values[2], values[3]};
     }
 };
 
-// Returns a full shape report of the sample at the given position with its sizes scaled by the factor.
-template <class T>
-std::string sampleReport(const std::string& operation, std::int32_t factor, std::int32_t x = 1, std::int32_t y = 4) {
-    std::string text = endlLines({std::string(Sample<T>::name) + "::" + operation + "() called",
-                                  "    xx = " + std::to_string(x), "    yy = " + std::to_string(y)});
-    for (const std::string& line : Sample<T>::sizeLines(factor)) {
-        text += endlLines({line});
+// The reports that the approve target records from a real run, one case each, as the tests capture
+// them: tests/unit/expected/shape-reports.txt, which the build names in OBJECTDEMOS_SHAPE_REPORTS.
+// Each case is a line "[NAME]" and the captured text, flush marks and all, then a newline.
+class ApprovedReports {
+public:
+    // Returns the approved text of the case, or a text that no report can be where there is none.
+    static std::string of(const std::string& name) {
+        const auto& all = cases();
+        const auto found = all.find(name);
+        return found == all.end() ? "(no approved report of " + name + ")" : found->second;
     }
-    return text;
+
+    static const std::map<std::string, std::string>& cases() {
+        static const std::map<std::string, std::string> read = load();
+        return read;
+    }
+
+private:
+    static std::map<std::string, std::string> load() {
+        std::map<std::string, std::string> found;
+        std::ifstream in(OBJECTDEMOS_SHAPE_REPORTS, std::ios::binary);
+        std::ostringstream read;
+        read << in.rdbuf();
+        const std::string text = read.str();
+        std::string name;
+        std::size_t start = 0;
+        std::size_t at = 0;
+        while (at < text.size()) {
+            const std::size_t end = std::min(text.find('\n', at), text.size());
+            if (text[at] == '[' && end > at + 1 && text[end - 1] == ']') {
+                if (!name.empty()) {
+                    found[name] = text.substr(start, at - 1 - start);
+                }
+                name = text.substr(at + 1, end - at - 2);
+                start = end + 1;
+            }
+            at = end + 1;
+        }
+        if (!name.empty() && start <= text.size()) {
+            found[name] = text.substr(start, text.size() - 1 - start);
+        }
+        return found;
+    }
+};
+
+// Returns the case's name: the class, the sample's fields and the operation, "Circle(1, 4, 9) draw".
+template <class T> std::string caseName(const std::string& operation) {
+    std::string name = std::string(Sample<T>::name) + "(";
+    for (std::size_t i = 0; i < Sample<T>::fieldCount; ++i) {
+        name += (i == 0 ? "" : ", ") + std::to_string(Sample<T>::fields.at(i));
+    }
+    return name + ") " + operation;
+}
+
+// Returns the report's first line, its header, with its newline and flush mark.
+std::string header(const std::string& report) {
+    const std::size_t line = report.find('\n');
+    if (line == std::string::npos) {
+        return report;
+    }
+    const std::size_t mark = std::strlen(FlushRecorder::flushMark);
+    return report.substr(0, report.compare(line + 1, mark, FlushRecorder::flushMark) == 0 ? line + 1 + mark : line + 1);
+}
+
+// Returns what follows the header.
+std::string body(const std::string& report) {
+    return report.substr(header(report).size());
+}
+
+// Returns the report that draw() writes for a fresh object of the given fields.
+template <class T> std::string drawnWith(const std::array<std::int32_t, Sample<T>::fieldCount>& values) {
+    T object = Sample<T>::make(values);
+    Shape& shape = object;
+    return captured([&] { shape.draw(); });
+}
+
+// Returns the sample's fields with each size field, those after x and y, multiplied by the factor.
+template <class T> std::array<std::int32_t, Sample<T>::fieldCount> scaled(std::int32_t factor) {
+    std::array<std::int32_t, Sample<T>::fieldCount> values = Sample<T>::fields;
+    for (std::size_t i = 2; i < values.size(); ++i) {
+        values.at(i) *= factor;
+    }
+    return values;
+}
+
+// The cases whose reports are approved: each class's sample through each operation, and a Circle
+// elsewhere, drawn and resized by -1. Each returns what the operation writes.
+std::vector<std::pair<std::string, std::function<std::string()>>> approvedCases() {
+    std::vector<std::pair<std::string, std::function<std::string()>>> all;
+    const auto addClass = [&all](auto sample) {
+        using T = decltype(sample);
+        const auto through = [](auto operation) {
+            return [operation] {
+                T object = Sample<T>::make();
+                Shape& shape = object;
+                return captured([&] { operation(shape); });
+            };
+        };
+        all.emplace_back(caseName<T>("draw"), through([](Shape& shape) { shape.draw(); }));
+        all.emplace_back(caseName<T>("rotate(90)"), through([](Shape& shape) { shape.rotate(90); }));
+        all.emplace_back(caseName<T>("resize(1)"), through([](Shape& shape) { shape.resize(1); }));
+        all.emplace_back(caseName<T>("move(2, -3)"), through([](Shape& shape) { shape.move(2, -3); }));
+        all.emplace_back(caseName<T>("move(0, 0)"), through([](Shape& shape) { shape.move(0, 0); }));
+    };
+    addClass(Sample<Circle>::make());
+    addClass(Sample<Triangle>::make());
+    addClass(Sample<Rect>::make());
+    all.emplace_back("Circle(5, 4, 9) draw", [] {
+        Circle circle(5, 4, 9);
+        return captured([&] { circle.draw(); });
+    });
+    all.emplace_back("Circle(5, 4, 9) resize(-1)", [] {
+        Circle circle(5, 4, 9);
+        return captured([&] { circle.resize(-1); });
+    });
+    return all;
+}
+
+// Every approved case writes its approved report. Where OBJECTDEMOS_RECORD_REPORTS names a file, as
+// the approve target does, the reports of this run are recorded there instead.
+TEST(ApprovedReports, EachCaseWritesItsApprovedReport) {
+    const auto all = approvedCases();
+    if (const char* record = std::getenv("OBJECTDEMOS_RECORD_REPORTS")) {
+        std::ofstream out(record, std::ios::binary);
+        for (const auto& [name, report] : all) {
+            out << '[' << name << "]\n" << report() << '\n';
+        }
+        ASSERT_TRUE(out.good()) << "cannot record the reports in " << record;
+        return;
+    }
+    ASSERT_FALSE(ApprovedReports::cases().empty()) << "no approved reports in " << OBJECTDEMOS_SHAPE_REPORTS;
+    for (const auto& [name, report] : all) {
+        EXPECT_EQ(report(), ApprovedReports::of(name)) << name << " (the approve target records what it writes now)";
+    }
+    EXPECT_EQ(ApprovedReports::cases().size(), all.size()) << "the approved reports hold cases that no test makes";
+}
+
+TEST(ApprovedReports, EveryLineOfAReportIsFlushed) {
+    // std::endl ends every line of every report but the header of move's, which the position follows.
+    for (const auto& [name, text] : ApprovedReports::cases()) {
+        const bool move = name.find(" move(") != std::string::npos;
+        std::size_t lines = 0;
+        for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1)) {
+            const bool flushed =
+                text.compare(at + 1, std::strlen(FlushRecorder::flushMark), FlushRecorder::flushMark) == 0;
+            EXPECT_EQ(flushed, !(move && lines == 0)) << name << ", line " << lines + 1;
+            ++lines;
+        }
+        EXPECT_GE(lines, 3U) << name << ": a report holds its header and at least x and y";
+    }
 }
 
 template <class T> class ShapeReportTest : public testing::Test {
@@ -107,63 +241,55 @@ using ShapeClasses = testing::Types<Circle, Triangle, Rect>;
 TYPED_TEST_SUITE(ShapeReportTest, ShapeClasses, ShapeClassIndex);
 
 TYPED_TEST(ShapeReportTest, DrawThroughBaseWritesOwnReportWithEveryLineFlushed) {
-    EXPECT_EQ(captured([&] { this->shape.draw(); }), sampleReport<TypeParam>("draw", 1));
+    EXPECT_EQ(captured([&] { this->shape.draw(); }), ApprovedReports::of(caseName<TypeParam>("draw")));
 }
 
 TYPED_TEST(ShapeReportTest, RotateWritesDrawFieldsUnderItsHeaderAndChangesNothing) {
+    const std::string rotated = ApprovedReports::of(caseName<TypeParam>("rotate(90)"));
+    EXPECT_EQ(body(rotated), body(drawnWith<TypeParam>(Sample<TypeParam>::fields))) << "rotate writes draw's fields";
     for (const std::int32_t angle : {0, 90, -45, INT_MAX}) {
-        EXPECT_EQ(captured([&] { this->shape.rotate(angle); }), sampleReport<TypeParam>("rotate", 1)) << angle;
+        EXPECT_EQ(captured([&] { this->shape.rotate(angle); }), rotated) << angle;
     }
-    EXPECT_EQ(captured([&] { this->shape.draw(); }), sampleReport<TypeParam>("draw", 1));
+    EXPECT_EQ(captured([&] { this->shape.draw(); }), drawnWith<TypeParam>(Sample<TypeParam>::fields));
 }
 
 TYPED_TEST(ShapeReportTest, ResizeScalesOnlySizeFieldsAndShowsNewValues) {
+    const std::string resizedHeader = header(ApprovedReports::of(caseName<TypeParam>("resize(1)")));
     for (const std::int32_t factor : {1, 0, -1}) {
         TypeParam fresh = Sample<TypeParam>::make();
         Shape& base = fresh;
-        EXPECT_EQ(captured([&] { base.resize(factor); }), sampleReport<TypeParam>("resize", factor)) << factor;
-        EXPECT_EQ(captured([&] { base.draw(); }), sampleReport<TypeParam>("draw", factor)) << factor;
+        const std::string drawn = drawnWith<TypeParam>(scaled<TypeParam>(factor));
+        EXPECT_EQ(captured([&] { base.resize(factor); }), resizedHeader + body(drawn)) << factor;
+        EXPECT_EQ(captured([&] { base.draw(); }), drawn) << factor;
     }
 }
 
 TYPED_TEST(ShapeReportTest, ResizeTwiceByTwoMultipliesByFour) {
     // The Rect's sides 9 and 8 end as 36 and 32.
     this->shape.resize(2);
-    EXPECT_EQ(captured([&] { this->shape.resize(2); }), sampleReport<TypeParam>("resize", 4));
+    EXPECT_EQ(captured([&] { this->shape.resize(2); }), header(ApprovedReports::of(caseName<TypeParam>("resize(1)"))) +
+                                                            body(drawnWith<TypeParam>(scaled<TypeParam>(4))));
 }
 
 TYPED_TEST(ShapeReportTest, MoveWritesUnflushedHeaderThenOnlyTheTwoPositionLines) {
-    EXPECT_EQ(captured([&] { this->shape.move(2, -3); }),
-              std::string("Shape::move called:\n") + endlLines({"    xx = 3", "    yy = 1"}));
-    EXPECT_EQ(captured([&] { this->shape.draw(); }), sampleReport<TypeParam>("draw", 1, 3, 1))
+    EXPECT_EQ(captured([&] { this->shape.move(2, -3); }), ApprovedReports::of(caseName<TypeParam>("move(2, -3)")));
+    std::array<std::int32_t, Sample<TypeParam>::fieldCount> moved = Sample<TypeParam>::fields;
+    moved.at(0) = 3;
+    moved.at(1) = 1;
+    EXPECT_EQ(captured([&] { this->shape.draw(); }), drawnWith<TypeParam>(moved))
         << "the position moved and the size fields stayed as they were";
 }
 
 TYPED_TEST(ShapeReportTest, MoveByZeroStillWritesTheMoveReport) {
-    EXPECT_EQ(captured([&] { this->shape.move(0, 0); }),
-              std::string("Shape::move called:\n") + endlLines({"    xx = 1", "    yy = 4"}));
-    EXPECT_EQ(captured([&] { this->shape.draw(); }), sampleReport<TypeParam>("draw", 1));
+    EXPECT_EQ(captured([&] { this->shape.move(0, 0); }), ApprovedReports::of(caseName<TypeParam>("move(0, 0)")));
+    EXPECT_EQ(captured([&] { this->shape.draw(); }), drawnWith<TypeParam>(Sample<TypeParam>::fields));
 }
 
-TEST(ShapeReportText, CircleDrawWritesTheDocumentedLines) {
-    Circle circle(5, 4, 9);
-    EXPECT_EQ(captured([&] { circle.draw(); }),
-              "Circle::draw() called\n{flush}    xx = 5\n{flush}    yy = 4\n{flush}    rr = 9\n{flush}");
-}
-
-TEST(ShapeReportText, CircleResizedByMinusOneShowsNegativeRadius) {
-    Circle circle(5, 4, 9);
-    EXPECT_EQ(captured([&] { circle.resize(-1); }),
-              endlLines({"Circle::resize() called", "    xx = 5", "    yy = 4", "    rr = -9"}));
-}
-
-// Returns the first lines field lines of a report showing the given values, each ended by std::endl.
-template <class T, std::size_t N> std::string fieldLines(const std::array<std::int32_t, N>& values, std::size_t lines) {
-    std::string text;
-    for (std::size_t i = 0; i < lines; ++i) {
-        text += endlLines({std::string(Sample<T>::labels.at(i)) + " = " + std::to_string(values.at(i))});
-    }
-    return text;
+TEST(ShapeReportText, EveryClassMovesThroughShapesOneReport) {
+    // move is Shape's alone: what it writes depends on the position only, whatever the class.
+    EXPECT_EQ(ApprovedReports::of(caseName<Circle>("move(2, -3)")), ApprovedReports::of(caseName<Rect>("move(2, -3)")));
+    EXPECT_EQ(ApprovedReports::of(caseName<Circle>("move(2, -3)")),
+              ApprovedReports::of(caseName<Triangle>("move(2, -3)")));
 }
 
 // One wrap-around case: a start value, the operand of resize or move, and the result wrapped to
@@ -191,8 +317,11 @@ constexpr std::array<WrapCase, 4> moveWraps = {{
 }};
 
 TYPED_TEST(ShapeReportTest, EverySizeFieldAndBothCoordinatesWrapToThirtyTwoBits) {
-    // The fields that a case does not reach are 0, which neither change alters.
-    constexpr std::size_t count = Sample<TypeParam>::labels.size();
+    // The fields that a case does not reach are 0, which neither change alters. A resized object
+    // must report what an object made with the wrapped values draws; a moved one what such an
+    // object writes when moved by nothing.
+    constexpr std::size_t count = Sample<TypeParam>::fieldCount;
+    const std::string resizedHeader = header(ApprovedReports::of(caseName<TypeParam>("resize(1)")));
     for (const WrapCase& c : resizeWraps) {
         // The size fields follow x and y.
         for (std::size_t field = 2; field < count; ++field) {
@@ -201,10 +330,8 @@ TYPED_TEST(ShapeReportTest, EverySizeFieldAndBothCoordinatesWrapToThirtyTwoBits)
             TypeParam subject = Sample<TypeParam>::make(values);
             Shape& base = subject;
             values.at(field) = c.wrapped;
-            EXPECT_EQ(captured([&] { base.resize(c.operand); }),
-                      endlLines({std::string(Sample<TypeParam>::name) + "::resize() called"}) +
-                          fieldLines<TypeParam>(values, count))
-                << Sample<TypeParam>::labels.at(field) << ": " << c.start << " * " << c.operand;
+            EXPECT_EQ(captured([&] { base.resize(c.operand); }), resizedHeader + body(drawnWith<TypeParam>(values)))
+                << "field " << field << ": " << c.start << " * " << c.operand;
         }
     }
     for (std::size_t i = 0; i < moveWraps.size(); ++i) {
@@ -217,8 +344,9 @@ TYPED_TEST(ShapeReportTest, EverySizeFieldAndBothCoordinatesWrapToThirtyTwoBits)
         Shape& base = subject;
         values.at(0) = onX.wrapped;
         values.at(1) = onY.wrapped;
-        EXPECT_EQ(captured([&] { base.move(onX.operand, onY.operand); }),
-                  "Shape::move called:\n" + fieldLines<TypeParam>(values, 2))
+        TypeParam wrapped = Sample<TypeParam>::make(values);
+        Shape& expected = wrapped;
+        EXPECT_EQ(captured([&] { base.move(onX.operand, onY.operand); }), captured([&] { expected.move(0, 0); }))
             << "xx: " << onX.start << " + " << onX.operand << ", yy: " << onY.start << " + " << onY.operand;
     }
 }
