@@ -826,6 +826,21 @@ class FactComparison(unittest.TestCase):
                 status, out = in_process(facts, ["facts.py", "compare", *self.folders(committed, measured)])
                 self.assertEqual(status, want, out)
 
+    def test_list_shapes_are_read_from_their_bytes_with_the_layout_alone(self):
+        with open(os.path.join(ROOT, "docs", "facts", "shapes-layout.txt"), encoding="utf-8") as f:
+            layout = f.read().splitlines()
+        # A Circle at x 5, y 4 of radius -9, after a vptr: what its block holds, whatever it prints.
+        circle = "11" * 8 + (5).to_bytes(4, "little").hex() + (4).to_bytes(4, "little").hex()
+        circle += (-9).to_bytes(4, "little", signed=True).hex() + "00" * 4
+        self.assertEqual(facts.object_fields(f"shape #1 Circle bytes {circle}", layout), "shape #1 Circle x=5 y=4 r=-9")
+        self.assertIsNone(facts.object_fields("shape #1 Circle xx=5 yy=4 rr=-9 dd=18", layout))
+        for line, refusal in (
+            (f"shape #1 Circle bytes {circle[:-8]}", "a block of 20 bytes; the layout gives 24"),
+            (f"shape #1 Square bytes {circle}", "a Square, which the layout facts do not hold"),
+        ):
+            with self.subTest(refusal), self.assertRaisesRegex(facts.MeasureError, refusal):
+                facts.object_fields(line, layout)
+
     def test_committed_fact_the_build_no_longer_makes_fails(self):
         failures, _, _ = facts.compare_facts(*self.folders({"run": "x\n", "gone": "y\n"}, {"run": "x\n"}), {})
         self.assertEqual(failures, ["docs/facts/gone.txt is committed, but the build no longer measures it"])

@@ -327,7 +327,7 @@ def shapes_list(directory):
         # The nodes in one column and the shapes in another, so that the picture is two tables wide.
         body += f"  block{node[1:]} [group=nodes label={table(rows)}];\n"
         kind, values = shapes[shape]
-        fields = "\n".join(f"{label[0]} = {value}" for label, value in values)
+        fields = "\n".join(f"{field} = {value}" for field, value in values)
         shape_rows = [row(cell(kind, HEAD, bold=True, port="top")), row(cell(fields, font=MONO))]
         body += f"  block{shape[1:]} [group=shapes label={table(shape_rows)}];\n"
         body += f"  block{node[1:]}:shape:e -> block{shape[1:]}:top:w;\n"

@@ -853,20 +853,58 @@ def program_facts(program, traced, scratch, name):
     return lines, [line for line in report.splitlines() if line]
 
 
-def shapes_list_facts(args, scratch):
-    """Returns the facts of shapes-demo's list: its shapes, its nodes and the head, from a real run."""
+def layout_fields(layout):
+    """Returns {class: (its size, [(field, offset, size)...] in memory order, the vptr left out)} of
+    the layout facts."""
+    classes = {}
+    for words in (line.split() for line in layout):
+        if words[0] == "class":
+            classes[words[1]] = (int(words[3]), [])
+        elif words[0] == "field" and words[2] != "vptr":
+            classes[words[1]][1].append((words[2], int(words[4]), int(words[6])))
+    return {name: (size, sorted(fields, key=lambda field: field[1])) for name, (size, fields) in classes.items()}
+
+
+def object_fields(line, layout):
+    """Returns the probe's line of one shape, "shape #N CLASS bytes HEX", as the fact "shape #N CLASS
+    FIELD=VALUE...": each field of the class's layout read from the object's own bytes, a signed
+    little-endian integer, as x86-64 holds an int."""
+    match = re.match(r"^shape (#\d+) (\w+) bytes ((?:[0-9a-f]{2})+)$", line)
+    if not match:
+        return None
+    number, name, data = match.group(1), match.group(2), bytes.fromhex(match.group(3))
+    classes = layout_fields(layout)
+    if name not in classes:
+        raise MeasureError(f"shape {number} is a {name}, which the layout facts do not hold")
+    size, fields = classes[name]
+    if len(data) != size:
+        raise MeasureError(f"shape {number}, a {name}, is a block of {len(data)} bytes; the layout gives {size}")
+    values = [
+        f"{field}={int.from_bytes(data[offset : offset + width], 'little', signed=True)}"
+        for field, offset, width in fields
+    ]
+    return f"shape {number} {name} " + " ".join(values)
+
+
+def shapes_list_facts(args, scratch, layout):
+    """Returns the facts of shapes-demo's list from a real run: its shapes, each field read from the
+    object's memory with the layout facts, its nodes and the head."""
     _, report = program_facts(program_path(args, "shapes-demo"), args.shapes_snapshot, scratch, "shapes")
-    nodes = {}
+    nodes, lines = {}, []
     for line in report:
         match = re.match(r"^node (#\d+) shape (#\d+) next (#\d+|null)$", line)
+        shape = object_fields(line, layout)
         if match:
             nodes[match.group(1)] = (match.group(2), match.group(3))
-        elif not re.match(r"^shape #\d+ \w+( \w+=-?\d+)+$", line):
+            lines.append(line)
+        elif shape:
+            lines.append(shape)
+        else:
             raise MeasureError(f"{args.shapes_snapshot} reports what cannot be read: {line}")
     heads = sorted(set(nodes) - {following for _, following in nodes.values()})
     if len(heads) != 1:
         raise MeasureError(f"the list's nodes do not form one chain: {report}")
-    return report + [f"head {heads[0]}"]
+    return lines + [f"head {heads[0]}"]
 
 
 def stdout_facts(fill, insertions, scratch):
@@ -1175,15 +1213,16 @@ def in_part(name, part):
     return part == "all" or (name in COMPILER_BOUND) == (part == "compiler")
 
 
-def measure_runs(args, part):
-    """Returns the fact files of the programs' runs in the part, by name."""
+def measure_runs(args, part, layout):
+    """Returns the fact files of the programs' runs in the part, by name; the list's shapes are read
+    with the layout facts given."""
     with tempfile.TemporaryDirectory() as scratch:
         facts = {}
         if in_part("run-", part):
             for named in args.program:
                 name, _, path = named.partition("=")
                 facts["run-" + name] = run_facts(path, scratch)
-            facts["shapes-list"] = shapes_list_facts(args, scratch)
+            facts["shapes-list"] = shapes_list_facts(args, scratch, layout)
             lines, report = program_facts(program_path(args, "counter-demo"), args.counter_trace, scratch, "counter")
             facts["counter-lifetimes"] = lines + report + counter_names(args.counter_driver, report)
             lines, report = program_facts(
@@ -1447,7 +1486,7 @@ def main():
             elsewhere = measure_elsewhere(args.clangxx, root)
             if elsewhere is not None:
                 write_facts(args.out, "elsewhere", elsewhere)
-        for name, lines in measure_runs(args, args.part).items():
+        for name, lines in measure_runs(args, args.part, layout_facts).items():
             write_facts(args.out, name, lines)
         with open(os.path.join(args.out, "not-measured.tsv"), "w", encoding="utf-8") as reasons:
             reasons.writelines(f"{name}\t{why}\n" for name, why in sorted(NOT_MEASURED.items()))

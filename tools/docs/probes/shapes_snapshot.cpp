@@ -1,7 +1,8 @@
 // Runs the unchanged shapes-demo driver, with the real shape classes and list, and then reports
-// on standard error what it left on the free store: each shape, with its class and the fields of
-// its own report, and each list node, with the shape it points to and the node that follows it.
-// The driver's main is compiled under another name and called from the main below.
+// on standard error what it left on the free store: each shape, with its class and the bytes of
+// its block, which the measurement reads with the layout facts, and each list node, with the shape
+// it points to and the node that follows it. Nothing is taken from what a shape prints. The
+// driver's main is compiled under another name and called from the main below.
 #include "support/free_store.h"
 #include <shapes/shape.h>
 
@@ -14,7 +15,6 @@
 #include <cxxabi.h>
 #include <iostream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <typeinfo>
 
@@ -50,29 +50,22 @@ bool isNode(std::uintptr_t address) {
     return number != 0 && blocks.at(number - 1).size == nodeSize;
 }
 
-// Returns the class name of the shape and its report's field lines as "xx=1 yy=4 ...".
-std::string describe(Shape* shape) {
+// Returns the dynamic class of the shape, as its vptr gives it through typeid, and the bytes of its
+// block in hex, in memory order: "Circle bytes 0011...".
+std::string describe(Shape* shape, const Block& block) {
     int status = 0;
     const std::unique_ptr<char, decltype(&std::free)> name(
         abi::__cxa_demangle(typeid(*shape).name(), nullptr, nullptr, &status), &std::free);
-    std::ostringstream report;
-    std::streambuf* const previous = std::cout.rdbuf(report.rdbuf());
-    shape->draw();
-    std::cout.rdbuf(previous);
-
-    std::string fields = status == 0 ? name.get() : "?";
-    std::istringstream lines(report.str());
-    std::string line;
-    std::getline(lines, line); // the header line names the class and the operation
-    while (std::getline(lines, line)) {
-        std::istringstream words(line);
-        std::string label;
-        std::string equals;
-        std::string value;
-        words >> label >> equals >> value;
-        fields.append(" ").append(label).append("=").append(value);
+    std::string text = status == 0 ? name.get() : "?";
+    text += " bytes ";
+    const auto* bytes = static_cast<const unsigned char*>(block.address);
+    constexpr std::array<char, 17> digits = {"0123456789abcdef"};
+    for (std::size_t i = 0; i < block.size; ++i) {
+        const unsigned char byte = bytes[i]; // NOLINT: the block's bytes, as operator new handed them out
+        text += digits.at(byte / 16U);
+        text += digits.at(byte % 16U);
     }
-    return fields;
+    return text;
 }
 
 // Returns the two pointers that a node holds.
@@ -97,7 +90,7 @@ void reportBlocks() {
             }
             for (const std::uintptr_t word : wordsOf(blocks.at(j))) {
                 if (word == address) {
-                    description = describe(reinterpret_cast<Shape*>(word)); // NOLINT: the pointer the list stored
+                    description = describe(reinterpret_cast<Shape*>(word), blocks.at(i)); // NOLINT: the list's pointer
                 }
             }
         }
