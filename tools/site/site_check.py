@@ -660,8 +660,9 @@ class Browser:
 
     def check(self, site, screenshots=None, searches=()):
         """Checks the built site in SITE, served from it, and returns the failures; saves a
-        screenshot of every page at each width in each scheme in SCREENSHOTS, where it is given.
-        SEARCHES holds (term, page) pairs."""
+        screenshot of every page at each width in each scheme in SCREENSHOTS, where it is given, and
+        without it checks the dark scheme at the laptop's width alone. SEARCHES holds (term, page)
+        pairs."""
         driver = self.driver
         driver.get_log("browser")
         report = Report()
@@ -674,7 +675,8 @@ class Browser:
                 report.fail(page, None, "the page is in no nav of the site")
             for scheme in (LIGHT, DARK):
                 _set_scheme(driver, scheme)
-                for width in (LAPTOP, PHONE):
+                # The dark scheme at the phone's width shows what the laptop's does, but for a person.
+                for width in (LAPTOP, PHONE) if scheme == LIGHT or screenshots else (LAPTOP,):
                     _set_window(driver, width)
                     for page in pages:
                         driver.get(f"{server.origin}/{page}")

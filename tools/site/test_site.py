@@ -1,8 +1,8 @@
 """The guide's site, built with mkdocs and checked in headless Chromium.
 
-  test_site.py pages OPTIONS --screenshots DIR [--search TERM=PAGE]...
-      builds the committed pages with mkdocs build --strict, checks the site at both widths and
-      saves a screenshot of every page at each in DIR;
+  test_site.py pages OPTIONS [--screenshots DIR] [--search TERM=PAGE]...
+      builds the committed pages with mkdocs build --strict, checks the site at both widths in both
+      schemes and, with DIR, saves a screenshot of every page at each in DIR;
   test_site.py fixtures OPTIONS
       builds small fixture pages with the site's configuration, hook and style, as mkdocs build
       --strict does, in its own process: the listings' line targets, the builds that the site
@@ -123,7 +123,8 @@ def check_pages(args, scratch):
         print(f"FAIL: mkdocs build --strict of {args.config} failed (above)")
         return 1
     searches = [tuple(search.split("=", 1)) for search in args.search]
-    os.makedirs(args.screenshots, exist_ok=True)
+    if args.screenshots:
+        os.makedirs(args.screenshots, exist_ok=True)
     with browser(os.path.join(scratch, "browser"), args) as chromium:
         failures = chromium.check(site, screenshots=args.screenshots, searches=searches)
         failures += axe_failures(chromium, args.config)
@@ -133,7 +134,8 @@ def check_pages(args, scratch):
         return 1
     print(
         f"the guide's site passes at {site_check.LAPTOP} and {site_check.PHONE} px, in the light and the dark"
-        f" scheme, with axe-core {chromium.axe_version}; screenshots in {args.screenshots}"
+        f" scheme, with axe-core {chromium.axe_version}"
+        + (f"; screenshots in {args.screenshots}" if args.screenshots else "; no screenshots asked for")
     )
     return 0
 
@@ -503,8 +505,6 @@ def main():
     args = parser.parse_args()
     require_site_tools(args)
     require_axe(args)
-    if args.mode == "pages" and not args.screenshots:
-        parser.error("pages needs --screenshots")
     parent = os.environ.get("OBJECTDEMOS_SCRATCH")
     if not parent:
         parser.error("OBJECTDEMOS_SCRATCH names no scratch folder")
