@@ -568,9 +568,11 @@ class Context:
 
     def programs(self):
         """Returns, in the order of the nav, each page of the nav that explains a program's run (its
-        facts are docs/facts/run-PAGE.txt): the program, its page's title, and the lines it prints."""
+        facts are docs/facts/run-PAGE.txt): the program, its page's title, the lines it prints, and the
+        pages of the nav that go on with it (named PAGE-...)."""
+        nav = read_nav(self.root)
         found = []
-        for entry in read_nav(self.root):
+        for entry in nav:
             if os.path.exists(os.path.join(self.facts.directory, f"run-{entry['page']}.txt")):
                 found.append(
                     {
@@ -578,6 +580,13 @@ class Context:
                         "page": entry["page"] + ".md",
                         "title": self.title(entry["page"]),
                         "lines": self.count(f"run-{entry['page']}", "line"),
+                        # The pages that go on with the program, named after it ("shapes-demo-..."), with
+                        # their nav titles.
+                        "more": [
+                            {"page": other["page"] + ".md", "title": other["title"] or self.title(other["page"])}
+                            for other in nav
+                            if other["page"].startswith(entry["page"] + "-")
+                        ],
                     }
                 )
         if not found:
