@@ -42,7 +42,8 @@ DESCRIPTION
     are written to standard error, one line each, as they happen.
 
     By default the classes are those whose constructors PROGRAM's own sources define: the
-    compilers' and the system's headers (below /usr/include, /usr/lib and /usr/local/include)
+    compilers' and the system's headers (below /usr/include, /usr/lib and /usr/local/include),
+    and the files of code that was built elsewhere and linked in, which are not on this machine,
     are not PROGRAM's own.
 
     Where the compiler left no code of a special member function to break on (inlined away, never
@@ -429,6 +430,19 @@ def tracer_main():
             continue
         if any(is_constructor(member, owner) for member in members):
             classes[owner] = set(members)
+    # A class is PROGRAM's own where its definition's file is, on this machine: code linked into
+    # PROGRAM from elsewhere (a sanitizer's run time) names files of the machine that built it.
+    for owner in list(classes):
+        definition = None
+        for lookup in (gdb.lookup_global_symbol, gdb.lookup_static_symbol):
+            try:
+                definition = definition or lookup(owner, gdb.SYMBOL_STRUCT_DOMAIN)
+            except gdb.error:
+                pass
+        if definition is not None and definition.symtab is not None:
+            where = definition.symtab.fullname()
+            if not os.path.exists(where) or not own_file(where):
+                del classes[owner]
     defined = {owner for owner, members in classes.items() if any(is_constructor(m, owner) for m in members)}
     chosen = set()
     for wanted in request["classes"]:

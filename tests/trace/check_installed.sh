@@ -9,6 +9,8 @@ program=$1 expected=$2
 # shellcheck source=../checks.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../checks.sh"
 require_ptrace "the installed trace tool"
+# LeakSanitizer cannot work under ptrace, which the tool's gdb uses.
+export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
 install_build ObjectDemos_Trace
 bindir=${OBJECTDEMOS_BINDIR:?no bindir given}
 files=$(cd "$prefix" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)

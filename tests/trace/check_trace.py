@@ -149,7 +149,7 @@ def check_complex(program, expected_output):
     # on the standard error that both share; operator+ reports itself before it makes the sum.
     seen_tool = seen_own = 0
     for line in done.stderr.decode().splitlines():
-        if line.startswith("[trace] "):
+        if line.startswith("[trace] ") and not line.startswith(("[trace] could not watch", "[trace] missed")):
             seen_tool += 1
         elif complex_events([line]):
             seen_own += 1
