@@ -28,7 +28,8 @@ grep -q '^\[trace\] destroy ' "$scratch/err" || fail "$(printf 'the installed to
 mkdir -p "$scratch/lookup"
 cat >"$scratch/lookup/CMakeLists.txt" <<'CMAKE'
 cmake_minimum_required(VERSION 3.25)
-project(TraceLookup NONE)
+# A language, so that the search knows the multiarch library folders (lib/x86_64-linux-gnu).
+project(TraceLookup LANGUAGES CXX)
 find_package(ObjectDemos 1 CONFIG REQUIRED)
 message(STATUS "trace command: [${ObjectDemos_TRACE_COMMAND}]")
 CMAKE
@@ -37,8 +38,10 @@ for component in ObjectDemos_Development ""; do
     cmake --install "$OBJECTDEMOS_BUILD_DIR" --prefix "$prefix" ${OBJECTDEMOS_CONFIG:+--config "$OBJECTDEMOS_CONFIG"} \
         ${component:+--component "$component"} >"$scratch/log" 2>&1 || { cat "$scratch/log"; exit 1; }
     rm -rf "$scratch/lookup-build"
-    said=$(cmake -S "$scratch/lookup" -B "$scratch/lookup-build" -DCMAKE_PREFIX_PATH="$prefix" 2>&1 |
-        sed -n 's/^-- trace command: //p')
+    cmake -S "$scratch/lookup" -B "$scratch/lookup-build" -DCMAKE_PREFIX_PATH="$prefix" \
+        -DCMAKE_CXX_COMPILER="${OBJECTDEMOS_CXX:?no compiler given}" >"$scratch/log" 2>&1 ||
+        { cat "$scratch/log"; fail "the package of ${component:-a whole install} is not found (above)"; continue; }
+    said=$(sed -n 's/^-- trace command: //p' "$scratch/log")
     want="[$prefix/$bindir/objectdemos-trace]"
     [ -n "$component" ] && want="[]"
     [ "$said" = "$want" ] || fail "the package of ${component:-a whole install} names the tool as $said, not $want"
