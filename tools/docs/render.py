@@ -78,69 +78,8 @@ BARE_COUNT = re.compile(rf"{NUMBER}(?:\s+[A-Za-z-]+){{0,2}}?\s+{UNITS}\b|\b{UNIT
 JINJA = re.compile(r"\{\{.*?\}\}|\{%.*?%\}|\{#.*?#\}", re.S)
 
 
-# The width to which the rendered pages' paragraphs are wrapped.
+# The width to which a rule's box, which the renderer writes, is wrapped.
 WIDTH = 100
-
-
-def reflow(page, width=WIDTH):
-    """Returns the page with each paragraph and each list item wrapped anew to WIDTH columns, since
-    the values a template puts in change the lengths of its lines, and each blockquote's text so
-    within its marks; headings, tables, fenced blocks and raw HTML stay as they are."""
-    out, paragraph, fence = [], [], None
-
-    def flush():
-        if paragraph:
-            first = paragraph[0]
-            item = re.match(r"^(- |\d+\. )", first)
-            indent = " " * len(item.group(1)) if item else ""
-            words = " ".join(line.strip() for line in paragraph)
-            # An HTML tag is kept on one line, its blanks held while the text is wrapped.
-            words = re.sub(r"<[^<>]*>", lambda tag: tag.group(0).replace(" ", "\0"), words)
-            out.extend(
-                line.replace("\0", " ")
-                for line in textwrap.wrap(
-                    words, width, subsequent_indent=indent, break_long_words=False, break_on_hyphens=False
-                )
-            )
-            paragraph.clear()
-
-    lines = page.split("\n")
-    at = 0
-    while at < len(lines):
-        line = lines[at]
-        at += 1
-        marker = re.match(r"^(`{3,}|~{3,})", line)
-        if fence is None and line.startswith(">"):
-            # A blockquote, a box of the page: its inner text is reflowed as a page of its own, each
-            # line then marked anew.
-            flush()
-            inner = [line]
-            while at < len(lines) and lines[at].startswith(">"):
-                inner.append(lines[at])
-                at += 1
-            text = reflow("\n".join(re.sub(r"^> ?", "", quoted) for quoted in inner), width - 2)
-            out.extend(f"> {quoted}" if quoted else ">" for quoted in text.split("\n"))
-            continue
-        if fence is not None:
-            out.append(line)
-            if marker and marker.group(1)[0] == fence[0] and len(marker.group(1)) >= len(fence):
-                fence = None
-            continue
-        if marker:
-            flush()
-            fence = marker.group(1)
-            out.append(line)
-        elif not line.strip() or line.startswith(("#", "|", "![")) or (line.startswith("<") and not paragraph):
-            # Raw HTML starts a block only where no paragraph is open; within one it is inline.
-            flush()
-            out.append(line)
-        elif re.match(r"^(- |\d+\. )", line):
-            flush()
-            paragraph.append(line)
-        else:
-            paragraph.append(line)
-    flush()
-    return "\n".join(out)
 
 
 class RenderError(Exception):
@@ -461,7 +400,12 @@ class Context:
             {"template": template, "line": line, "who": who, "clause": clause, "quote": quote, "versions": versions}
         )
         quoted = " ".join(quote.split())
-        return f"> **{RULE_LEAD}{DECIDERS[who]}, {clause}.** \u201c{quoted}\u201d{where}"
+        box = f"**{RULE_LEAD}{DECIDERS[who]}, {clause}.** \u201c{quoted}\u201d{where}"
+        return "\n".join(
+            textwrap.wrap(
+                box, WIDTH, initial_indent="> ", subsequent_indent="> ", break_long_words=False, break_on_hyphens=False
+            )
+        )
 
     def quote(self, path, statement, name=None):
         """Returns the statement as a code span, once the file (or NAME in it) is seen to hold it."""
@@ -661,7 +605,6 @@ def render_all(root, rules=None):
             line = getattr(error, "lineno", None) or template_line(error)
             problems.append(f"{where}:{line or '?'}: {error}")
             continue
-        page = reflow(page)
         if not page.endswith("\n"):
             page += "\n"
         pages[name] = page
