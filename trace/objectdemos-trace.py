@@ -353,7 +353,15 @@ def tracer_main():
     except gdb.error as error:
         refuse(f"gdb cannot read {shown}: {error}")
         return
-    if gdb.lookup_global_symbol("main") is None or gdb.lookup_global_symbol("main").symtab is None:
+    system_prefixes = ("/usr/include/", "/usr/lib/", "/usr/local/include/")
+    # Debug information of PROGRAM's own: a source file of it that is on this machine, outside the
+    # system's headers, not only the files of code built elsewhere and linked in (a sanitizer's).
+    try:
+        sources = gdb.execute("info sources", to_string=True)
+    except gdb.error:  # "No symbol table is loaded."
+        sources = ""
+    listed = [name for text in sources.splitlines() for name in text.split(", ") if name.startswith("/")]
+    if not any(os.path.exists(name) and not name.startswith(system_prefixes) for name in listed):
         refuse(f"{shown} has no debug information: build it with -g")
         return
 
@@ -384,8 +392,6 @@ def tracer_main():
     handed = None
     if terminal is not None:
         handed = hand_terminal(terminal, os.getpgid(gdb.selected_inferior().pid))
-
-    system_prefixes = ("/usr/include/", "/usr/lib/", "/usr/local/include/")
 
     def own_file(name):
         return name is not None and not os.path.normpath(name).startswith(system_prefixes)
@@ -786,7 +792,8 @@ def tracer_main():
         if address not in inlined_points:
             inlined_points[address] = (Inlined(address), [])
         inlined_points[address][1].append((owner, kind, signature))
-    PhaseMark("*" + hex(int(gdb.lookup_global_symbol("main").value().address)), "main")
+    # main may come without debug information, from an object file built without -g.
+    PhaseMark(f"*{int(gdb.parse_and_eval('(long) &main')):#x}", "main")
     PhaseMark("-qualified exit", "exit")
     gdb.execute("catch syscall write writev", to_string=True)
     for signal_setting in ("all", "SIGINT"):
