@@ -22,6 +22,7 @@ text, in the UTF-8 C locale, whatever the caller's.
 import argparse
 import difflib
 import fcntl
+import json
 import os
 import re
 import shlex
@@ -29,6 +30,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import tty
 
 from elftools.elf.elffile import ELFFile
 
@@ -1187,7 +1189,8 @@ def counter_names(driver, report):
 
 
 # The fact files that hold for one compiler, or need the programs' debug information: measured and
-# compared as the part "compiler", every other fact file as the part "everywhere".
+# compared as the part "compiler", every other fact file as the part "everywhere". A name that ends
+# with "-" stands for every file whose name begins with it.
 COMPILER_BOUND = (
     "platform",
     "shapes-vtables",
@@ -1196,6 +1199,7 @@ COMPILER_BOUND = (
     "counter-exit",
     "elsewhere",
     "trace-widget",
+    "player-",
 )
 
 
@@ -1210,7 +1214,8 @@ def program_path(args, name):
 
 def in_part(name, part):
     """Tells whether the fact file belongs to the part: "compiler", "everywhere" or "all"."""
-    return part == "all" or (name in COMPILER_BOUND) == (part == "compiler")
+    bound = any(name == entry or (entry.endswith("-") and name.startswith(entry)) for entry in COMPILER_BOUND)
+    return part == "all" or bound == (part == "compiler")
 
 
 def measure_runs(args, part, layout):
@@ -1240,6 +1245,13 @@ def measure_runs(args, part, layout):
             facts["counter-storage"] = storage_facts(program_path(args, "counter-demo"), "_ZN7ManyObj5countE")
         if in_part("trace-widget", part):
             facts["trace-widget"] = trace_facts(args.trace_tool, args.gxx, args.trace_example, scratch)
+        if in_part("player-", part):
+            root = os.path.realpath(os.path.dirname(os.path.abspath(args.shapes_source)))
+            for named in args.program:
+                name, _, path = named.partition("=")
+                lines = player_facts(args.trace_tool, path, name, root, scratch)
+                if lines is not None:
+                    facts["player-" + name] = lines
         if in_part("singleton-exit", part):
             root = os.path.realpath(os.path.dirname(os.path.abspath(args.shapes_source)))
             for name, program in (("singleton-exit", "singleton-demo"), ("counter-exit", "counter-demo")):
@@ -1295,6 +1307,144 @@ def trace_facts(tool, gxx, example, scratch):
         if done.returncode != 0 or done.stdout:
             raise MeasureError(f"objectdemos-trace ./widget exited with {done.returncode}:\n{done.stderr}")
         lines += [f"{word} {line}" for line in done.stderr.splitlines()]
+    return lines
+
+
+# The classes whose objects each program page's player follows. shapes-demo's iterators are left out:
+# they declare no destructor, so no event marks the end of the many that its walk makes, and so is
+# each shape's Shape, the base that its constructor builds at the shape's own address first.
+PLAYER_CLASSES = {
+    "shapes-demo": ("ListShapes", "Circle", "Rect"),
+    "counter-demo": ("ManyObj",),
+    "singleton-demo": ("Singleton",),
+    "complex-demo": ("Complex",),
+}
+
+
+def debug_producers(program, source_root):
+    """Returns the compilers and options that the debug information of the program's own compilation
+    units names (DW_AT_producer), each once, in the order of the units; the units that link-time
+    optimisation makes (named "<artificial>") are made of those."""
+    found = []
+    with open(program, "rb") as stream:
+        elf = ELFFile(stream)
+        if not elf.has_dwarf_info():
+            return found
+        for unit in elf.get_dwarf_info().iter_CUs():
+            top = unit.get_top_DIE()
+            if "DW_AT_name" not in top.attributes or "DW_AT_producer" not in top.attributes:
+                continue
+            name = top.attributes["DW_AT_name"].value.decode("utf-8", "surrogateescape")
+            if name == "<artificial>":
+                continue
+            if "DW_AT_comp_dir" in top.attributes and not os.path.isabs(name):
+                name = os.path.join(top.attributes["DW_AT_comp_dir"].value.decode("utf-8", "surrogateescape"), name)
+            if os.path.commonpath([os.path.realpath(name), source_root]) != source_root:
+                continue
+            producer = " ".join(top.attributes["DW_AT_producer"].value.decode("utf-8", "replace").split())
+            if producer not in found:
+                found.append(producer)
+    return found
+
+
+def read_terminal(master, process):
+    """Returns every byte written to the pseudo-terminal whose other end is MASTER, until the last
+    process that holds that end has closed it, and waits for PROCESS."""
+    output = bytearray()
+    while True:
+        try:
+            chunk = os.read(master, 65536)
+        except OSError:  # EIO: no process holds the terminal any more
+            break
+        if not chunk:
+            break
+        output += chunk
+    process.wait()
+    return bytes(output)
+
+
+def player_facts(tool, program, name, source_root, scratch):
+    """Returns the facts of the player on PROGRAM's page: each event that objectdemos-trace reports of
+    the objects of the page's classes in a real run of the build's PROGRAM, whose standard output is a
+    pseudo-terminal, as a learner's is: "step N EVENT CLASS #ID from SOURCE storage STORAGE phase PHASE
+    at FILE:LINE written BYTES function FUNCTION", FILE being a path of the source tree and BYTES what
+    the program had written to the terminal before the event ("-" for a caller outside the source
+    tree, which the C library's exit is); then "end status S written BYTES". The first lines name the
+    compilers and options that built the program ("build ..."), which decide the callers' lines, and
+    the classes followed."""
+    if name not in PLAYER_CLASSES:
+        raise MeasureError(f"no classes are chosen for the player of {name}: add them to PLAYER_CLASSES")
+    producers = debug_producers(program, source_root)
+    if not producers:
+        NOT_MEASURED["player-" + name] = (
+            f"{os.path.basename(program)} has no debug information, which objectdemos-trace needs (a build "
+            "type with -g: Debug or RelWithDebInfo)"
+        )
+        return None
+    expected, _ = run_to_file(program, scratch, name + ".player")
+    events = os.path.join(scratch, name + ".player.jsonl")
+    command = [tool, "--json", events]
+    for chosen in PLAYER_CLASSES[name]:
+        command += ["--class", chosen]
+    try:
+        master, terminal = os.openpty()
+    except OSError as error:
+        raise CannotMeasureHere(f"no pseudo-terminal can be opened here: {error.strerror}") from error
+    try:
+        # Raw, so that the terminal hands on the bytes as the program writes them, newlines unchanged.
+        tty.setraw(terminal)
+        with open(os.path.join(scratch, name + ".player.err"), "w+b") as said:
+            process = subprocess.Popen(
+                command + ["--", program],
+                stdin=subprocess.DEVNULL,
+                stdout=terminal,
+                stderr=said,
+                env=c_locale(without_leak_checks()),
+            )
+            os.close(terminal)
+            terminal = None
+            shown = read_terminal(master, process)
+            said.seek(0)
+            stderr = said.read().decode("utf-8", "replace")
+    finally:
+        os.close(master)
+        if terminal is not None:
+            os.close(terminal)
+    if process.returncode == 2 and "refuses ptrace" in stderr:
+        raise CannotMeasureHere(stderr.strip())
+    if process.returncode != 0:
+        raise MeasureError(f"objectdemos-trace {program} exited with status {process.returncode}:\n{stderr}")
+    if shown != expected:
+        raise MeasureError(f"{program} writes other output on a terminal under objectdemos-trace than to a file")
+    with open(events, encoding="utf-8") as recorded:
+        records = [json.loads(line) for line in recorded]
+    end = records.pop()
+    if end["event"] != "exit" or end["status"] != 0 or end["stdout_bytes"] != len(expected):
+        raise MeasureError(f"objectdemos-trace {program} ends its events with {end}, not a run that wrote all")
+    if end["missed"]:
+        raise MeasureError(f"objectdemos-trace missed the events of inlined calls in {program}: {end['missed']}")
+    if not records:
+        raise MeasureError(f"objectdemos-trace reports no event of {', '.join(PLAYER_CLASSES[name])} in {program}")
+    lines = [f"build {producer}" for producer in producers] + [f"class {chosen}" for chosen in PLAYER_CLASSES[name]]
+    for step, record in enumerate(records, start=1):
+        if " " in record["class"]:
+            raise MeasureError(f"the class {record['class']} has a blank in its name, which a fact's word cannot")
+        source = "-" if record["source_id"] is None else f"#{record['source_id']}"
+        if record["event"] in ("construct", "destroy"):
+            source = "-"
+        elif record["source_id"] is None:
+            source = "?"
+        place, function = "-", "-"
+        if record["file"] and os.path.isabs(record["file"]):
+            path = os.path.realpath(record["file"])
+            if os.path.commonpath([path, source_root]) == source_root:
+                place, function = f"{os.path.relpath(path, source_root)}:{record['line']}", record["function"]
+        lines.append(
+            f"step {step} {record['event']} {record['class']} #{record['id']} from {source} "
+            f"storage {record['storage']} phase {record['phase']} at {place} written {record['stdout_bytes']} "
+            f"function {function}"
+        )
+    lines.append(f"end status {end['status']} written {end['stdout_bytes']}")
     return lines
 
 

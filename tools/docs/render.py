@@ -20,6 +20,7 @@ bytes.
 import argparse
 import difflib
 import glob
+import html
 import os
 import re
 import shutil
@@ -244,6 +245,8 @@ class Context:
 
     def __init__(self, root, facts, page, terms, rules=None, pages=None):
         self.root, self.facts, self.page, self.terms = root, facts, page, terms
+        # The lines that the page's listings have shown so far, by path, which a player links.
+        self.listed = {}
         # Every rule box of the page, with where its template calls it, for the quotes' check.
         self.rules = rules if rules is not None else []
         # The pages rendered before this one, whose titles the home page names.
@@ -322,6 +325,7 @@ class Context:
         lines = sources.read_lines(self.root, path)
         first, last = sources.entity(self.root, path, name) if name else (1, len(lines))
         body = "".join(line + "\n" for line in lines[first - 1 : last])
+        self.listed.setdefault(path, set()).update(range(first, last + 1))
         return f'```cpp title="{path}" linenums="{first}"\n{body}```'
 
     def listing_span(self, path, first_name, last_name):
@@ -333,6 +337,7 @@ class Context:
         if last < first:
             raise RenderError(f"{path}: {last_name} ends before {first_name} begins")
         body = "".join(line + "\n" for line in lines[first - 1 : last])
+        self.listed.setdefault(path, set()).update(range(first, last + 1))
         return f'```cpp title="{path}" linenums="{first}"\n{body}```'
 
     def _link(self, path, first, last, code):
@@ -364,6 +369,99 @@ class Context:
         first, last = sources.entity(self.root, path, name)
         code, _ = sources.joined(sources.read_lines(self.root, path)[first - 1 : first], first)
         return self._link(path, first, last, f"`{code.strip()}`")
+
+    def player(self, program):
+        """Returns the run of PROGRAM that objectdemos-trace recorded (docs/facts/player-PROGRAM.txt)
+        as an HTML block: a table of its events, one row a step and a last row for the program's end,
+        each with the line that caused it, linked where a listing of the page above shows that line.
+        The rows carry what the site's player replays (the event, the object and its storage, the line
+        target, the bytes of output written before it) and the block the whole output, from the run's
+        facts; in plain Markdown the table reads alone."""
+        name = f"player-{program}"
+        classes = [" ".join(rest) for rest in self.facts.matching(name, ["class"])]
+        steps = self.facts.matching(name, ["step"])
+        end = self.facts.one(name, ["end"])
+        output = self.output(program)
+        size = len(output.encode())
+        if not classes or not steps:
+            raise RenderError(f"docs/facts/{name}.txt names no class or no step")
+        if len(end) != 4 or end[0] != "status" or end[2] != "written" or int(end[3]) != size:
+            raise RenderError(
+                f"docs/facts/{name}.txt ends with 'end {' '.join(end)}', not a run that wrote the {size} bytes of"
+                f" docs/facts/run-{program}.txt"
+            )
+        phases = {"before-main": " (before <code>main</code>)", "main": "", "exit": " (at exit)"}
+        sources_of = {"-": "", "?": " from an object not seen constructed"}
+        rows, written = [], 0
+        for number, words in enumerate(steps, start=1):
+            shape = [str(number), None, None, None, "from", None, "storage", None, "phase", None, "at", None]
+            shape += ["written", None, "function"]
+            if len(words) < len(shape) + 1 or any(
+                want is not None and word != want for want, word in zip(shape, words)
+            ):
+                raise RenderError(f"docs/facts/{name}.txt: 'step {' '.join(words)}' is not step {number} of the run")
+            event, owner, ident, source, storage, phase, place = (words[i] for i in (1, 2, 3, 5, 7, 9, 11))
+            now, function = int(words[13]), " ".join(words[15:])
+            if phase not in phases or not ident.startswith("#") or now < written or now > size:
+                raise RenderError(f"docs/facts/{name}.txt: 'step {' '.join(words)}' is no event of the run")
+            written = now
+            attributes = {
+                "event": event,
+                "class": owner,
+                "id": ident[1:],
+                "source": source[1:] if source.startswith("#") else "",
+                "storage": storage,
+                "phase": phase,
+            }
+            if place == "-":
+                called = "outside the program's own sources"
+            else:
+                path, _, line = place.rpartition(":")
+                line = int(line)
+                lines = sources.read_lines(self.root, path)
+                if not 0 < line <= len(lines):
+                    raise RenderError(f"docs/facts/{name}.txt: {path} has no line {line}")
+                code = f"<code>{html.escape(' '.join(lines[line - 1].split()))}</code>"
+                if line in self.listed.get(path, ()):
+                    attributes["line"] = f"{slug(path)}-{line}"
+                    where = f'<a href="#{slug(path)}-{line}">line {line}</a>, {code}'
+                else:
+                    where = f"<code>{html.escape(path)}</code> line {line}, {code}"
+                called = f"<code>{html.escape(function)}</code>, {where}"
+            attributes["written"] = str(now)
+            source_text = sources_of.get(source, f" from {html.escape(source)}")
+            cells = [
+                str(number),
+                f"<code>{html.escape(event)}</code>{source_text}",
+                f"<code>{html.escape(owner)}</code> {html.escape(ident)}",
+                html.escape(storage),
+                called + phases[phase],
+            ]
+            data = "".join(f' data-{key}="{html.escape(value)}"' for key, value in attributes.items())
+            rows.append(f"<tr{data}>" + "".join(f"<td>{cell}</td>" for cell in cells) + "</tr>")
+        rows.append(
+            f'<tr data-event="end" data-written="{size}"><td>{len(steps) + 1}</td>'
+            f'<td colspan="4">the program ends, with exit status {html.escape(end[1])}</td></tr>'
+        )
+        named = " and ".join(filter(None, [", ".join(classes[:-1]), classes[-1]]))
+        heads = "".join(
+            f'<th scope="col">{head}</th>' for head in ("step", "event", "object", "storage", "called from")
+        )
+        shown = html.escape(output).replace("\n", "&#10;")
+        return "\n".join(
+            [
+                f'<div class="trace-player" data-program="{html.escape(program)}" data-program-output="{shown}">',
+                '<table class="grid">',
+                f"<caption>The events of the objects of {html.escape(named)} in a run of {html.escape(program)},"
+                " as objectdemos-trace reports them, and the end of the run</caption>",
+                f"<thead><tr>{heads}</tr></thead>",
+                "<tbody>",
+                *rows,
+                "</tbody>",
+                "</table>",
+                "</div>",
+            ]
+        )
 
     def rule(self, who, clause, quote, version=None):
         """Returns the box of a rule that decides a point: a blockquote naming who decides (WHO, a
@@ -564,6 +662,7 @@ class Context:
             "output_line": self.output_line,
             "listing_span": self.listing_span,
             "rule": self.rule,
+            "player": self.player,
         }
 
 

@@ -112,6 +112,7 @@ return {
   suppressed: suppressed,
   background: getComputedStyle(document.body).backgroundColor,
   navTitles: navTitles,
+  players: document.querySelectorAll('.trace-player, [data-trace-player]').length,
 };
 """
 
@@ -632,6 +633,240 @@ def _check_search(report, driver, page, searches):
             )
 
 
+# The storages of a program's objects, in the order that a player shows their columns.
+STORAGES = ("static", "automatic", "dynamic")
+
+
+class Trace:
+    """A program's run as objectdemos-trace recorded it for its page's player (docs/facts/player-NAME.txt:
+    "step N EVENT CLASS #ID from SOURCE storage STORAGE phase PHASE at FILE:LINE written BYTES function
+    F", then "end status S written BYTES"), read on its own, and the program's expected output: what
+    the player must show at each of its steps, the start (0) and the end (the last) included."""
+
+    def __init__(self, program, facts, expected_output):
+        self.program = program
+        with open(expected_output, "rb") as output:
+            self.output = output.read()
+        steps, end = [], None
+        with open(facts, encoding="utf-8") as lines:
+            for line in lines:
+                words = line.split()
+                if words[:1] == ["step"]:
+                    steps.append(
+                        {
+                            "event": words[2],
+                            "class": words[3],
+                            "id": words[4].lstrip("#"),
+                            "storage": words[words.index("storage") + 1],
+                            "place": words[words.index("at") + 1],
+                            "written": int(words[words.index("written") + 1]),
+                        }
+                    )
+                elif words[:1] == ["end"]:
+                    end = int(words[words.index("written") + 1])
+        if not steps or end is None:
+            raise ValueError(f"{facts} holds no step or no end of the run")
+        self.steps = len(steps) + 1
+        self.states = [{"live": {}, "written": 0, "place": None}]
+        for step in steps:
+            live = dict(self.states[-1]["live"])
+            if step["event"] in ("construct", "copy-construct", "move-construct"):
+                live[step["id"]] = (step["class"], step["storage"])
+            elif step["event"] == "destroy":
+                live.pop(step["id"], None)
+            place = None if step["place"] == "-" else step["place"]
+            self.states.append({"live": live, "written": step["written"], "place": place})
+        self.states.append({"live": self.states[-1]["live"], "written": end, "place": None})
+        # The step with the most live objects, the first such: where the page is looked at.
+        self.busiest = max(range(len(self.states)), key=lambda k: (len(self.states[k]["live"]), -k))
+
+    def target(self, state):
+        """Returns the line target of the listing's line of a state's event (demo/main.cpp:4 gives
+        demo-main-cpp-4), or None."""
+        if state["place"] is None:
+            return None
+        path, _, line = state["place"].rpartition(":")
+        return re.sub(r"[^a-z0-9]+", "-", path.lower()).strip("-") + f"-{line}"
+
+
+# Puts the player of the page on its step STEP, pressing its buttons as a reader does: "Back" until
+# its first step, then "Step". Returns false where the page has no player.
+SET_PLAYER_STEP = r"""
+const [step] = arguments;
+const player = document.querySelector('[data-trace-player]');
+if (!player) return false;
+const button = name => [...player.querySelectorAll('button')].find(b => b.textContent.trim() === name);
+for (let i = 0; i < 1000 && !/^0 \//.test(player.querySelector('[data-step]').textContent.trim()); i++) button('Back').click();
+for (let i = 0; i < step; i++) button('Step').click();
+return true;
+"""
+
+# Reads what the player shows at its start, then at each step as "Step" moves it to its end, then at
+# each step as "Back" moves it to its start again: the step, each live object's id, text and left
+# edge, the output so far, the listing's lines marked as the step's, and whether each button says it
+# cannot go on.
+READ_PLAYER = r"""
+const player = document.querySelector('[data-trace-player]');
+if (!player) return null;
+const buttons = [...player.querySelectorAll('button')];
+const button = name => buttons.find(b => b.textContent.trim() === name);
+const [back, step] = [button('Back'), button('Step')];
+if (!back || !step) return {buttons: buttons.map(b => b.textContent.trim())};
+const counter = player.querySelector('[data-step]');
+const stepText = () => counter ? counter.textContent.trim() : null;
+const stuck = b => b.disabled || b.getAttribute('aria-disabled') === 'true';
+const read = () => {
+  const live = player.querySelector('[data-live]');
+  const output = player.querySelector('[data-output]');
+  return {
+    step: stepText(),
+    live: live ? [...live.children].map(e => ({
+      id: e.getAttribute('data-object-id'), text: e.textContent.replace(/\s+/g, ' ').trim(),
+      left: Math.round(e.getBoundingClientRect().left),
+    })) : null,
+    output: output ? output.textContent : null,
+    marked: [...document.querySelectorAll('[aria-current="step"]')].map(e => {
+      const anchor = e.id ? e : e.querySelector('[id]');
+      return anchor ? anchor.id : e.tagName.toLowerCase();
+    }),
+    back: stuck(back), forward: stuck(step),
+  };
+};
+for (let i = 0; i < 1000 && !stuck(back); i++) back.click();
+const forward = [read()];
+for (let i = 0; i < 1000 && !stuck(step); i++) { step.click(); forward.push(read()); }
+const backward = [forward[forward.length - 1]];
+for (let i = 0; i < 1000 && !stuck(back); i++) { back.click(); backward.unshift(read()); }
+return {forward, backward};
+"""
+
+
+def _set_player(report, driver, page, width, trace):
+    """Puts the page's player on its busiest step, with the most objects alive, where the page is
+    checked and looked at; fails the page where it shows no player."""
+    if not driver.execute_script(SET_PLAYER_STEP, trace.busiest):
+        report.fail(page, width, f"the page shows no player (data-trace-player) of the run of {trace.program}")
+
+
+def _player_failures(trace, states, ids, direction):
+    """Returns the failures of the states that the player showed, in order from its start, against the
+    trace: each kind of fault once, at its first step."""
+    found = {}
+    if len(states) != len(trace.states):
+        found["steps"] = (
+            f"the player {direction} shows {len(states)} steps, from its start to its end; the trace has"
+            f" {len(trace.states)}, the start and the end included"
+        )
+    for k, (shown, state) in enumerate(zip(states, trace.states)):
+        where = f"the player at step {k} of {trace.steps} ({direction})"
+        if shown["step"] != f"{k} / {trace.steps}":
+            found.setdefault("counter", f"{where} shows the step as {shown['step']!r}, not '{k} / {trace.steps}'")
+        if shown["live"] is None:
+            found.setdefault("live", f"{where} shows no live objects ([data-live])")
+        else:
+            ids_shown = sorted(
+                (item["id"] for item in shown["live"]), key=lambda i: (not i.isdigit(), int(i) if i.isdigit() else 0, i)
+            )
+            ids_live = sorted(state["live"], key=int)
+            if ids_shown != ids_live:
+                found.setdefault(
+                    "live",
+                    f"{where} shows the live objects {', '.join('#' + i for i in ids_shown) or 'none'}; the trace has"
+                    f" {', '.join('#' + i for i in ids_live) or 'none'}",
+                )
+            else:
+                columns = {}
+                for item in shown["live"]:
+                    owner, storage = state["live"][item["id"]]
+                    if (
+                        not re.search(rf"(?<!\w){re.escape(owner)}(?!\w)", item["text"])
+                        or f"#{item['id']}" not in item["text"]
+                    ):
+                        found.setdefault(
+                            "object",
+                            f"{where} shows #{item['id']} as {item['text']!r}, which names no {owner} #{item['id']}",
+                        )
+                    columns.setdefault(storage, set()).add(item["left"])
+                lefts = [columns[storage] for storage in STORAGES if storage in columns]
+                if (
+                    any(len(left) != 1 for left in lefts)
+                    or [min(left) for left in lefts] != sorted(min(left) for left in lefts)
+                    or len({min(left) for left in lefts}) != len(lefts)
+                ):
+                    found.setdefault(
+                        "storage",
+                        f"{where} does not show its live objects in a column for each storage, in the order"
+                        f" {', '.join(STORAGES)}: their left edges are"
+                        f" {', '.join(f'{storage} {sorted(columns[storage])}' for storage in STORAGES if storage in columns)}",
+                    )
+        expected = trace.output[: state["written"]].decode("utf-8", "replace")
+        if shown["output"] != expected:
+            found.setdefault("output", f"{where} shows the output {shown['output']!r}; the trace has {expected!r}")
+        target = trace.target(state)
+        marked = [target] if target in ids else []
+        if shown["marked"] != marked:
+            found.setdefault(
+                "line",
+                f"{where} marks {', '.join(shown['marked']) or 'no line'} with aria-current=\"step\";"
+                f" the trace's line is {', '.join(marked) or 'none on the page'}",
+            )
+        if shown["back"] != (k == 0) or shown["forward"] != (k == len(trace.states) - 1):
+            found.setdefault(
+                "buttons",
+                f"{where} has Back {'stopped' if shown['back'] else 'going'} and Step"
+                f" {'stopped' if shown['forward'] else 'going'}",
+            )
+    last = states[-1]["output"] if states else None
+    if len(states) == len(trace.states) and (last or "").encode("utf-8") != trace.output:
+        found["last"] = (
+            f"at its last step ({direction}) the player's output is not {trace.program}'s output byte for byte:"
+            f" {last!r}"
+        )
+    return list(found.values())
+
+
+def _check_player(report, driver, page, width, trace, ids):
+    """Steps the page's player through the whole run with its buttons, and back, and checks each step
+    against the trace: the step, the live objects by storage, the output so far, the listing's line
+    marked, and the ends where the buttons stop; then that a reader's click and the arrow keys, while
+    the player has focus, move it."""
+    from selenium.webdriver.common.by import By
+    from selenium.webdriver.common.keys import Keys
+
+    read = driver.execute_script(READ_PLAYER)
+    if read is None:
+        report.fail(page, width, f"the page shows no player (data-trace-player) of the run of {trace.program}")
+        return
+    if "buttons" in read:
+        report.fail(page, width, f"the player has no buttons named Back and Step, only {read['buttons']}")
+        return
+    # Going back shows each step as going forward did, unless Back itself is at fault.
+    failures = _player_failures(trace, read["forward"], ids, "going forward")
+    for failure in failures or _player_failures(trace, read["backward"], ids, "going back"):
+        report.fail(page, width, failure)
+    player = driver.find_element(By.CSS_SELECTOR, "[data-trace-player]")
+    counter = player.find_element(By.CSS_SELECTOR, "[data-step]")
+
+    def click(name):
+        player.find_element(By.XPATH, f".//button[normalize-space()='{name}']").click()
+
+    def key(name):
+        driver.execute_script("arguments[0].focus()", player)
+        player.send_keys(getattr(Keys, name))
+
+    for move, done, step in (
+        ("a click of Step", lambda: click("Step"), 1),
+        ("the right arrow key, the player having focus", lambda: key("ARROW_RIGHT"), 2),
+        ("the left arrow key, the player having focus", lambda: key("ARROW_LEFT"), 1),
+        ("a click of Back", lambda: click("Back"), 0),
+    ):
+        done()
+        shown, expected = counter.text.strip(), f"{min(step, trace.steps)} / {trace.steps}"
+        if shown != expected:
+            report.fail(page, width, f"the player does not follow {move}: it shows {shown!r}, not {expected!r}")
+            break
+
+
 def _set_scheme(driver, scheme):
     """Has the page's media queries see a system that asks for SCHEME."""
     driver.execute_cdp_cmd(
@@ -658,11 +893,13 @@ class Browser:
     def __exit__(self, *exc):
         self.driver.quit()
 
-    def check(self, site, screenshots=None, searches=()):
+    def check(self, site, screenshots=None, searches=(), players=None):
         """Checks the built site in SITE, served from it, and returns the failures; saves a
         screenshot of every page at each width in each scheme in SCREENSHOTS, where it is given, and
         without it checks the dark scheme at the laptop's width alone. SEARCHES holds (term, page)
-        pairs."""
+        pairs; PLAYERS, {page: Trace}, the pages whose player replays a program's run: each is checked
+        and looked at on its busiest step, stepped through at both widths, and once from file://."""
+        players = players or {}
         driver = self.driver
         driver.get_log("browser")
         report = Report()
@@ -673,6 +910,8 @@ class Browser:
             pages = _open_home(report, driver, server)
             for page in sorted(indexed_pages(site) - set(pages)):
                 report.fail(page, None, "the page is in no nav of the site")
+            for page in sorted(set(players) - set(pages)):
+                report.fail(page, None, f"the page of the player of {players[page].program} is in no nav of the site")
             for scheme in (LIGHT, DARK):
                 _set_scheme(driver, scheme)
                 # The dark scheme at the phone's width shows what the laptop's does, but for a person.
@@ -680,6 +919,8 @@ class Browser:
                     _set_window(driver, width)
                     for page in pages:
                         driver.get(f"{server.origin}/{page}")
+                        if page in players:
+                            _set_player(report, driver, page, width, players[page])
                         if scheme == LIGHT:
                             pictures = driver.execute_async_script(INSPECT_PICTURES)
                         shown = driver.execute_script(INSPECT_PAGE, list(SUPPRESSIONS))
@@ -693,6 +934,10 @@ class Browser:
                             shot = f"{posixpath.splitext(page)[0].replace('/', '-')}-{width}{suffix}.jpg"
                             _screenshot(driver, width, os.path.join(screenshots, shot))
                             written.add(shot)
+                        if scheme == LIGHT and page in players:
+                            _check_player(report, driver, page, width, players[page], set(shown["ids"]))
+                        elif scheme == LIGHT and shown["players"]:
+                            report.fail(page, width, "the page shows a player whose run the check is not given")
                         failed, console = server.take_failures(), driver.get_log("browser")
                         _check_page(report, page, width, scheme, shown, failed, console)
                         if scheme == LIGHT:
@@ -706,6 +951,14 @@ class Browser:
                             report.fail(
                                 pages[0], LAPTOP, f"the request for {path} failed with status {code}, while searching"
                             )
+            # A player reads nothing but its page, so it works from the files alone.
+            for page in [page for page in pages if page in players][:1]:
+                _set_scheme(driver, LIGHT)
+                _set_window(driver, LAPTOP)
+                driver.get(f"file://{os.path.abspath(os.path.join(site, page))}")
+                _check_player(
+                    report, driver, f"{page} from file://", LAPTOP, players[page], targets["ids"].get(page, set())
+                )
             driver.get("about:blank")
             for path, code in server.take_failures():
                 report.fail("the site", None, f"the request for {path} failed with status {code}")

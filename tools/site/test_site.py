@@ -1,8 +1,9 @@
 """The guide's site, built with mkdocs and checked in headless Chromium.
 
-  test_site.py pages OPTIONS [--screenshots DIR] [--search TERM=PAGE]...
+  test_site.py pages OPTIONS [--screenshots DIR] [--search TERM=PAGE]... [--player PAGE PROGRAM TRACE OUTPUT]...
       builds the committed pages with mkdocs build --strict, checks the site at both widths in both
-      schemes and, with DIR, saves a screenshot of every page at each in DIR;
+      schemes, steps through each page's player against PROGRAM's trace and expected output, and,
+      with DIR, saves a screenshot of every page at each in DIR;
   test_site.py fixtures OPTIONS
       builds small fixture pages with the site's configuration, hook and style, as mkdocs build
       --strict does, in its own process: the listings' line targets, the builds that the site
@@ -123,10 +124,11 @@ def check_pages(args, scratch):
         print(f"FAIL: mkdocs build --strict of {args.config} failed (above)")
         return 1
     searches = [tuple(search.split("=", 1)) for search in args.search]
+    players = {page: site_check.Trace(program, facts, output) for page, program, facts, output in args.player}
     if args.screenshots:
         os.makedirs(args.screenshots, exist_ok=True)
     with browser(os.path.join(scratch, "browser"), args) as chromium:
-        failures = chromium.check(site, screenshots=args.screenshots, searches=searches)
+        failures = chromium.check(site, screenshots=args.screenshots, searches=searches, players=players)
         failures += axe_failures(chromium, args.config)
     for failure in failures:
         print(f"FAIL: {failure}")
@@ -498,6 +500,15 @@ def main():
     parser.add_argument("--browser-packages", required=True)
     parser.add_argument("--screenshots")
     parser.add_argument("--search", action="append", default=[], metavar="TERM=PAGE")
+    parser.add_argument(
+        "--player",
+        action="append",
+        nargs=4,
+        default=[],
+        metavar=("PAGE", "PROGRAM", "TRACE", "OUTPUT"),
+        help="a page whose player replays PROGRAM's run: its trace (docs/facts/player-PROGRAM.txt) and its"
+        " expected output",
+    )
     parser.add_argument("--chromium")
     parser.add_argument("--chromedriver")
     parser.add_argument("--axe-core")
