@@ -10,13 +10,16 @@ Run with Debian's python3, its scratch folder under OBJECTDEMOS_SCRATCH:
 """
 
 import contextlib
+import html.parser
 import io
+import json
 import os
 import shutil
 import subprocess
 import sys
 import tempfile
 import unittest
+from unittest import mock
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 TOOLS = os.path.join(ROOT, "tools", "docs")
@@ -990,6 +993,219 @@ class FactComparison(unittest.TestCase):
                 facts.write_calls("/bin/true", base)
         finally:
             facts.STRACE = old
+
+
+# A stand-in for objectdemos-trace: it runs the program, refuses a standard output that is no
+# terminal, and writes the events that STAND_IN_EVENTS holds (a JSON list) as the tool's JSON Lines,
+# after the output that STAND_IN_EXTRA adds; STAND_IN_STATUS and STAND_IN_SAYS end it otherwise.
+STAND_IN_TRACE = """\
+#!/usr/bin/python3
+import json, os, subprocess, sys
+arguments = sys.argv[1:]
+json_file = arguments[arguments.index("--json") + 1]
+classes = [arguments[i + 1] for i, word in enumerate(arguments) if word == "--class"]
+program = arguments[arguments.index("--") + 1]
+if not os.isatty(1) or classes != ["Item"]:
+    sys.exit(f"stand-in: standard output is no terminal, or the classes are {classes}")
+if os.environ.get("STAND_IN_STATUS"):
+    sys.stderr.write(os.environ["STAND_IN_SAYS"] + "\\n")
+    sys.exit(int(os.environ["STAND_IN_STATUS"]))
+subprocess.run([program], check=True)
+sys.stdout.write(os.environ.get("STAND_IN_EXTRA", ""))
+with open(json_file, "w") as out:
+    for record in json.loads(os.environ["STAND_IN_EVENTS"]):
+        out.write(json.dumps(record) + "\\n")
+"""
+
+
+class PlayerFacts(unittest.TestCase):
+    """The facts of a page's player: what objectdemos-trace reports of a real run of a program whose
+    standard output is a terminal, measured through a stand-in for the tool."""
+
+    def setUp(self):
+        os.makedirs(SCRATCH, exist_ok=True)
+        self.base = os.path.realpath(tempfile.mkdtemp(prefix="player.", dir=SCRATCH))
+        self.addCleanup(shutil.rmtree, self.base, True)
+        os.mkdir(os.path.join(self.base, "src"))
+        with open(os.path.join(self.base, "src", "main.cpp"), "w", encoding="utf-8") as out:
+            out.write('#include <cstdio>\nint main() {\n    std::puts("ab");\n    return 0;\n}\n')
+        self.program = os.path.join(self.base, "demo")
+        compiler = os.environ.get("OBJECTDEMOS_CXX") or "c++"
+        status, out = run([compiler, "-g", "-O1", "src/main.cpp", "-o", self.program], cwd=self.base)
+        self.assertEqual(status, 0, out)
+        self.tool = os.path.join(self.base, "trace")
+        with open(self.tool, "w", encoding="utf-8") as out:
+            out.write(STAND_IN_TRACE)
+        os.chmod(self.tool, 0o755)
+        source = os.path.join(self.base, "src", "main.cpp")
+        event = {"class": "Item", "this": "0x10", "source_id": None, "phase": "main", "function": "main()"}
+        self.events = [
+            dict(event, event="construct", id=1, storage="automatic", file=source, line=3, stdout_bytes=0),
+            dict(
+                event, event="copy-construct", id=2, source_id=1, storage="dynamic", file=source, line=4, stdout_bytes=3
+            ),
+            dict(
+                event,
+                event="copy-assign",
+                id=2,
+                storage="dynamic",
+                file="/usr/include/c++/12/bits/move.h",
+                line=7,
+                function="std::swap",
+                stdout_bytes=3,
+            ),
+            dict(
+                event,
+                event="destroy",
+                id=1,
+                storage="static",
+                file="./stdlib/exit.c",
+                line=116,
+                phase="exit",
+                function="__run_exit_handlers",
+                stdout_bytes=3,
+            ),
+        ]
+        self.end = {"event": "exit", "status": 0, "signal": None, "stdout_bytes": 3, "unwatched": [], "missed": []}
+        self.addCleanup(facts.NOT_MEASURED.pop, "player-demo", None)
+
+    def measure(self, events=None, end=None, **variables):
+        """Measures the player's facts of the program through the stand-in, which reports EVENTS and END."""
+        records = (self.events if events is None else events) + [end or self.end]
+        with mock.patch.dict(facts.PLAYER_CLASSES, {"demo": ("Item",)}), environment(
+            STAND_IN_EVENTS=json.dumps(records), **variables
+        ):
+            return facts.player_facts(self.tool, self.program, "demo", self.base, self.base)
+
+    def test_each_event_is_named_by_the_source_tree_with_the_bytes_a_terminal_had_shown(self):
+        lines = self.measure()
+        self.assertRegex(lines[0], r"^build .*-O1")
+        self.assertEqual(
+            lines[1:],
+            [
+                "class Item",
+                "step 1 construct Item #1 from - storage automatic phase main at src/main.cpp:3 written 0"
+                " function main()",
+                "step 2 copy-construct Item #2 from #1 storage dynamic phase main at src/main.cpp:4 written 3"
+                " function main()",
+                "step 3 copy-assign Item #2 from ? storage dynamic phase main at - written 3 function -",
+                "step 4 destroy Item #1 from - storage static phase exit at - written 3 function -",
+                "end status 0 written 3",
+            ],
+        )
+
+    def test_a_trace_that_does_not_hold_the_whole_run_fails(self):
+        rows = [
+            ("other output on the terminal", {"STAND_IN_EXTRA": "more\n"}, None, None, "other output on a terminal"),
+            ("missed events", {}, None, dict(self.end, missed=["main.cpp:3"]), "missed the events of inlined"),
+            ("fewer bytes", {}, None, dict(self.end, stdout_bytes=2), "not a run that wrote all"),
+            ("no event", {}, [], None, "reports no event of Item"),
+            ("a failed run", {"STAND_IN_STATUS": "1", "STAND_IN_SAYS": "broken"}, None, None, "exited with status 1"),
+        ]
+        for name, variables, events, end, message in rows:
+            with self.subTest(name):
+                with self.assertRaisesRegex(facts.MeasureError, message):
+                    self.measure(events, end, **variables)
+
+    def test_ptrace_refused_is_a_skip_and_a_program_without_debug_information_is_not_measured(self):
+        with self.assertRaises(facts.CannotMeasureHere):
+            self.measure(STAND_IN_STATUS="2", STAND_IN_SAYS="objectdemos-trace: the system refuses ptrace here")
+        compiler = os.environ.get("OBJECTDEMOS_CXX") or "c++"
+        status, out = run([compiler, "-g0", "src/main.cpp", "-o", self.program], cwd=self.base)
+        self.assertEqual(status, 0, out)
+        self.assertIsNone(self.measure())
+        self.assertIn("no debug information", facts.NOT_MEASURED["player-demo"])
+
+
+class PlayerTable(Guide):
+    """A page's player, as the renderer writes it from the facts: a table that reads alone in plain
+    Markdown, whose rows carry what the site's player replays."""
+
+    PLAYER = (
+        "class Item\n"
+        "step 1 construct Item #1 from - storage static phase before-main at - written 0 function -\n"
+        "step 2 copy-construct Item #2 from #1 storage automatic phase main at src/main.cpp:6 written 2"
+        " function main()\n"
+        "step 3 destroy Item #2 from - storage automatic phase main at src/main.cpp:1 written 3 function f()\n"
+        "end status 0 written 5\n"
+    )
+
+    def setUp(self):
+        super().setUp()
+        # An output with an empty line, which ends an HTML block in Markdown wherever it is written
+        # as it is.
+        self.write("docs/facts/run-demo.txt", "line 1 0\nline 2 \nline 3 1\nlines 3\nwrite 5\n")
+        self.write("docs/facts/player-demo.txt", self.PLAYER)
+        self.edit(
+            "docs/templates/demo.md.j2",
+            "See [the other page](other.md).\n",
+            'See [the other page](other.md).\n\n{{ player("demo") }}\n',
+        )
+
+    def test_the_table_reads_alone_in_plain_markdown_and_links_the_lines_the_page_lists(self):
+        status, out = self.render("render", "--out", os.path.join(self.root, "docs"))
+        self.assertEqual(status, 0, out)
+        with open(os.path.join(self.root, "docs", "demo.md"), encoding="utf-8") as page:
+            text = page.read()
+        tokens = check_page.MarkdownIt("commonmark").enable("table").parse(text)
+        blocks = [token for token in tokens if "trace-player" in token.content]
+        self.assertEqual([token.type for token in blocks], ["html_block"])
+        self.assertTrue(blocks[0].content.rstrip().endswith("</div>"), blocks[0].content)
+
+        class Text(html.parser.HTMLParser):
+            def __init__(self):
+                super().__init__(convert_charrefs=True)
+                self.text, self.rows = [], []
+
+            def handle_starttag(self, tag, attrs):
+                if tag == "tr":
+                    self.rows.append(dict(attrs))
+
+            def handle_data(self, data):
+                self.text.append(data)
+
+        shown = Text()
+        shown.feed(check_page.MarkdownIt("commonmark").enable("table").render(text))
+        visible = " ".join("".join(shown.text).split())
+        for words in (
+            "1constructItem #1staticoutside the program's own sources (before main)",
+            '2copy-construct from #1Item #2automaticmain(), line 6, std::cout << i << "\\n";',
+            "3destroyItem #2automaticf(), src/main.cpp line 1, #include <iostream>",
+            "4the program ends, with exit status 0",
+        ):
+            self.assertIn(words, visible)
+        self.assertNotIn("data-", visible)
+        self.assertIn('href="#src-main-cpp-6"', blocks[0].content)
+        self.assertNotIn('href="#src-main-cpp-1"', blocks[0].content)
+        rows = [row for row in shown.rows if "data-event" in row]
+        self.assertEqual([row.get("data-line") for row in rows], [None, "src-main-cpp-6", None, None])
+        self.assertEqual([row["data-written"] for row in rows], ["0", "2", "3", "5"])
+        self.assertIn('data-program-output="0&#10;&#10;1&#10;"', blocks[0].content)
+        self.assertEqual(self.check("demo.md")[0], 0, self.check("demo.md")[1])
+
+    def test_each_fault_of_the_players_facts_fails_the_render(self):
+        rows = [
+            (
+                "an end that wrote other bytes than the run",
+                "end status 0 written 5",
+                "end status 0 written 4",
+                "not a run that wrote the 5 bytes",
+            ),
+            ("a step out of its order", "step 2 copy-construct", "step 3 copy-construct", "is not step 2 of the run"),
+            (
+                "fewer bytes written than before",
+                "main.cpp:1 written 3",
+                "main.cpp:1 written 1",
+                "is no event of the run",
+            ),
+            ("an unknown phase", "phase before-main", "phase early", "is no event of the run"),
+            ("a line that the file lacks", "src/main.cpp:1 ", "src/main.cpp:99 ", "src/main.cpp has no line 99"),
+            ("no step", self.PLAYER, "class Item\nend status 0 written 5\n", "names no class or no step"),
+        ]
+        for name, old, new, message in rows:
+            with self.subTest(name):
+                self.write("docs/facts/player-demo.txt", self.PLAYER.replace(old, new))
+                self.assertFails(self.render("render", "--out", os.path.join(self.root, "docs")), message)
 
 
 class OtherTools(unittest.TestCase):

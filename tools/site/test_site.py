@@ -7,7 +7,7 @@
   test_site.py fixtures OPTIONS
       builds small fixture pages with the site's configuration, hook and style, as mkdocs build
       --strict does, in its own process: the listings' line targets, the builds that the site
-      refuses, and a clean and a faulty fixture site in the browser.
+      refuses, and a clean and a faulty fixture site in the browser, a player's among them.
 
 OPTIONS: --config MKDOCS_YML --site-packages PACKAGES --browser-packages PACKAGES --chromium PATH
 --chromedriver PATH --axe-core AXE_MIN_JS --npm-package PACKAGE. Works in a scratch folder of its own
@@ -180,6 +180,91 @@ GRID = "\n".join(
     ]
 )
 
+# The run of the fixture's program, demo, as its trace's facts give it (docs/facts/player-NAME.txt) and
+# the page's table of its events holds it (render.py's player): each step's event, object, source,
+# storage, phase, place and the bytes written before it; and its output.
+PLAYER_OUTPUT = "made\ncopy\nmain\nbye\n"
+PLAYER_STEPS = [
+    ("construct", "1", "-", "static", "before-main", "-", 0),
+    ("construct", "2", "-", "automatic", "main", "demo/main.cpp:4", 5),
+    ("copy-construct", "3", "#2", "dynamic", "main", "demo/main.cpp:5", 5),
+    ("destroy", "3", "-", "dynamic", "main", "demo/main.cpp:5", 10),
+    ("destroy", "2", "-", "automatic", "main", "demo/main.cpp:6", 10),
+    ("destroy", "1", "-", "static", "exit", "-", 15),
+]
+
+
+def player_facts():
+    """Returns the fixture's run as the guide's facts write it."""
+    lines = ["build fixture", "class Item"]
+    for number, (event, ident, source, storage, phase, place, written) in enumerate(PLAYER_STEPS, 1):
+        function = "-" if place == "-" else "main()"
+        lines.append(
+            f"step {number} {event} Item #{ident} from {source} storage {storage} phase {phase} at {place}"
+            f" written {written} function {function}"
+        )
+    return "\n".join(lines + [f"end status 0 written {len(PLAYER_OUTPUT)}", ""])
+
+
+def player_block():
+    """Returns the fixture's run as a page holds it: the block of the player, with its table."""
+    rows = []
+    for number, (event, ident, source, storage, phase, place, written) in enumerate(PLAYER_STEPS, 1):
+        data = f'data-event="{event}" data-class="Item" data-id="{ident}" data-source="{source.lstrip("#-")}"'
+        data += f' data-storage="{storage}" data-phase="{phase}"'
+        called = "outside the program's own sources"
+        if place != "-":
+            line = int(place.split(":")[1])
+            data += f' data-line="demo-main-cpp-{line}"'
+            code = LISTINGS["demo/main.cpp"][line - 1].strip()
+            called = f'<code>main()</code>, <a href="#demo-main-cpp-{line}">line {line}</a>, <code>{code}</code>'
+        source_text = "" if source == "-" else f" from {source}"
+        rows.append(
+            f'<tr {data} data-written="{written}"><td>{number}</td><td><code>{event}</code>{source_text}</td>'
+            f"<td><code>Item</code> #{ident}</td><td>{storage}</td><td>{called}</td></tr>"
+        )
+    rows.append(
+        f'<tr data-event="end" data-written="{len(PLAYER_OUTPUT)}"><td>{len(PLAYER_STEPS) + 1}</td>'
+        '<td colspan="4">the program ends, with exit status 0</td></tr>'
+    )
+    heads = "".join(f'<th scope="col">{head}</th>' for head in ("step", "event", "object", "storage", "called from"))
+    output = PLAYER_OUTPUT.replace("\n", "&#10;")
+    return "\n".join(
+        [
+            f'<div class="trace-player" data-program="demo" data-program-output="{output}">',
+            '<table class="grid">',
+            "<caption>The events of the objects of Item in a run of demo</caption>",
+            f"<thead><tr>{heads}</tr></thead>",
+            "<tbody>",
+            *rows,
+            "</tbody>",
+            "</table>",
+            "</div>",
+        ]
+    )
+
+
+# The faults seeded in the player of the faulty fixture, each a change of the site's script: a
+# destroyed object stays among the live ones, and the output of each step loses its last newline.
+PLAYER_FAULTS = (
+    ("        live.delete(id);\n", ""),
+    ("decoder.decode(output.slice(before, now)))", "decoder.decode(output.slice(before, now)).trimEnd())"),
+)
+
+
+def faulty_player(config):
+    """Returns the site's player script with the faults seeded; fails where the script no longer holds
+    what a fault changes."""
+    path = os.path.join(os.path.dirname(os.path.abspath(config)), "theme", "javascripts", "player.js")
+    with open(path, encoding="utf-8") as script:
+        text = script.read()
+    for written, seeded in PLAYER_FAULTS:
+        if text.count(written) != 1:
+            raise ValueError(f"{path} no longer holds {written.strip()!r} once, where the fixture seeds a fault")
+        text = text.replace(written, seeded)
+    return text
+
+
 # The fixture pages: a home page, a listing page whose listings come after other code blocks, linked
 # by line from its own prose and from the picture page, and a picture and a grid wider than a phone.
 FIXTURE = {
@@ -195,6 +280,8 @@ FIXTURE = {
             "The object is made on [line 4](#demo-main-cpp-4).",
             listing("demo/item.h"),
             "Its size is [line 3](#demo-item-h-3); see the [README](../README.md).",
+            "The run, step by step:",
+            player_block(),
             "[The picture](picture.md)",
             "",
         ]
@@ -433,6 +520,16 @@ FAULT_FAILURES = [
     r"\w+\.html at (1280|390) px: the reader's system asks for the dark scheme, and the page is shown on a light"
     r" background \(rgb\(255, 255, 255\)\)",
     r'index\.html at 1280 px: search for "header" finds picture\.html, not listing\.html, the page that explains it',
+    r"listing\.html(?: from file://)? at (1280|390) px: the player at step 4 of 7 \(going forward\) shows the live"
+    r" objects #1, #2, #3; the trace has #1, #2",
+    r"listing\.html(?: from file://)? at (1280|390) px: the player at step 2 of 7 \(going forward\) shows the output"
+    r" 'made'; the trace has 'made\\n'",
+    r"listing\.html(?: from file://)? at (1280|390) px: at its last step \(going forward\) the player's output is not"
+    r" demo's output byte for byte: 'made\\ncopy\\nmain\\nbye'",
+    r"picture\.html at (1280|390) px: the page shows no player \(data-trace-player\) of the run of demo",
+    # The style that hides a grid's note hides that of the player's table too.
+    r'listing\.html at 390 px: the grid "The events of the objects of Item in a run of demo" scrolls sideways in a box'
+    r" that does not say so",
 ]
 
 
@@ -462,7 +559,13 @@ def check_fixtures(args, scratch):
     faulty = os.path.join(scratch, "faulty")
     status, output = build_here(
         write_fixture(
-            faulty, args.config, FAULTY_PAGES, FAULTY_NAV, FAULTY_STYLE, theme=FAULTY_THEME, adjust=faulty_settings
+            faulty,
+            args.config,
+            FAULTY_PAGES,
+            FAULTY_NAV,
+            FAULTY_STYLE,
+            theme=dict(FAULTY_THEME, **{"javascripts/player.js": faulty_player(args.config)}),
+            adjust=faulty_settings,
         ),
         os.path.join(faulty, "built"),
     )
@@ -470,12 +573,26 @@ def check_fixtures(args, scratch):
         print(output)
         print("FAIL: the faulty fixture does not build (above)")
         return 1
+    # The fixture's run, which the player of listing.html replays; the faulty fixture's picture.html is
+    # said to have a player too, which it lacks.
+    run = os.path.join(scratch, "run")
+    os.makedirs(run)
+    for name, text in (("player-demo.txt", player_facts()), ("demo.txt", PLAYER_OUTPUT)):
+        with open(os.path.join(run, name), "w", encoding="utf-8", newline="\n") as out:
+            out.write(text)
+    trace = site_check.Trace("demo", os.path.join(run, "player-demo.txt"), os.path.join(run, "demo.txt"))
     with browser(os.path.join(scratch, "browser"), args) as chromium:
         failures += [
             f"the clean fixture: {failure}"
-            for failure in chromium.check(os.path.join(clean, "built"), searches=[("header", "picture.html")])
+            for failure in chromium.check(
+                os.path.join(clean, "built"), searches=[("header", "picture.html")], players={"listing.html": trace}
+            )
         ]
-        found = chromium.check(os.path.join(faulty, "built"), searches=[("header", "listing.html")])
+        found = chromium.check(
+            os.path.join(faulty, "built"),
+            searches=[("header", "listing.html")],
+            players={"listing.html": trace, "picture.html": trace},
+        )
     for expected in FAULT_FAILURES:
         matching = [failure for failure in found if re.fullmatch(expected, failure)]
         if not matching:

@@ -83,7 +83,7 @@
         element(
           "div",
           { class: "trace-player__output" },
-          element("p", { class: "trace-player__label", id: outputId }, "Output so far, as a terminal shows it"),
+          element("p", { class: "trace-player__label", id: outputId }, "Output so far, on a terminal"),
           shown
         )
       )
@@ -105,7 +105,8 @@
         caption.replaceChildren(hidden, "The program has not started: Step runs it to its first event.");
       } else if (row.dataset.event === "end") {
         const said = row.cells[1].textContent.trim();
-        caption.replaceChildren(hidden, said.charAt(0).toUpperCase() + said.slice(1) + ".");
+        const left = lives[step].size ? " No destructor ran for the objects still shown." : "";
+        caption.replaceChildren(hidden, said.charAt(0).toUpperCase() + said.slice(1) + "." + left);
       } else {
         const [, event, object, storage, called] = row.cells;
         caption.replaceChildren(
