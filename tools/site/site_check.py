@@ -7,6 +7,7 @@ import html.parser
 import http.server
 import json
 import os
+import pathlib
 import posixpath
 import re
 import sys
@@ -748,6 +749,46 @@ def _set_player(report, driver, page, width, trace):
         report.fail(page, width, f"the page shows no player (data-trace-player) of the run of {trace.program}")
 
 
+def number(ident):
+    """Orders object ids by their numbers, any that is no number after them."""
+    return (not ident.isdigit(), int(ident) if ident.isdigit() else 0, ident)
+
+
+def _live_failures(where, shown, live):
+    """Returns (kind, failure) for what is wrong with the live objects that a player SHOWS at a step,
+    against LIVE, {id: (class, storage)}: the objects, each one's class and id in its text, and a
+    column for each storage, in the order of STORAGES."""
+    if shown is None:
+        return [("live", f"{where} shows no live objects ([data-live])")]
+    ids = sorted((str(item["id"]) for item in shown), key=number)
+    if ids != sorted(live, key=number):
+        return [
+            (
+                "live",
+                f"{where} shows the live objects {', '.join('#' + i for i in ids) or 'none'}; the trace has"
+                f" {', '.join('#' + i for i in sorted(live, key=number)) or 'none'}",
+            )
+        ]
+    failures, columns = [], {}
+    for item in shown:
+        owner, storage = live[item["id"]]
+        if not re.search(rf"(?<!\w){re.escape(owner)}(?!\w)", item["text"]) or f"#{item['id']}" not in item["text"]:
+            failures.append(("object", f"{where} shows #{item['id']} as {item['text']!r}, which names no {owner}"))
+        columns.setdefault(storage, set()).add(item["left"])
+    lefts = [columns[storage] for storage in STORAGES if storage in columns]
+    firsts = [min(left) for left in lefts]
+    if any(len(left) != 1 for left in lefts) or firsts != sorted(set(firsts)):
+        edges = ", ".join(f"{storage} {sorted(columns[storage])}" for storage in STORAGES if storage in columns)
+        failures.append(
+            (
+                "storage",
+                f"{where} does not show its live objects in a column for each storage, in the order"
+                f" {', '.join(STORAGES)}: their left edges are {edges}",
+            )
+        )
+    return failures
+
+
 def _player_failures(trace, states, ids, direction):
     """Returns the failures of the states that the player showed, in order from its start, against the
     trace: each kind of fault once, at its first step."""
@@ -761,44 +802,8 @@ def _player_failures(trace, states, ids, direction):
         where = f"the player at step {k} of {trace.steps} ({direction})"
         if shown["step"] != f"{k} / {trace.steps}":
             found.setdefault("counter", f"{where} shows the step as {shown['step']!r}, not '{k} / {trace.steps}'")
-        if shown["live"] is None:
-            found.setdefault("live", f"{where} shows no live objects ([data-live])")
-        else:
-            ids_shown = sorted(
-                (item["id"] for item in shown["live"]), key=lambda i: (not i.isdigit(), int(i) if i.isdigit() else 0, i)
-            )
-            ids_live = sorted(state["live"], key=int)
-            if ids_shown != ids_live:
-                found.setdefault(
-                    "live",
-                    f"{where} shows the live objects {', '.join('#' + i for i in ids_shown) or 'none'}; the trace has"
-                    f" {', '.join('#' + i for i in ids_live) or 'none'}",
-                )
-            else:
-                columns = {}
-                for item in shown["live"]:
-                    owner, storage = state["live"][item["id"]]
-                    if (
-                        not re.search(rf"(?<!\w){re.escape(owner)}(?!\w)", item["text"])
-                        or f"#{item['id']}" not in item["text"]
-                    ):
-                        found.setdefault(
-                            "object",
-                            f"{where} shows #{item['id']} as {item['text']!r}, which names no {owner} #{item['id']}",
-                        )
-                    columns.setdefault(storage, set()).add(item["left"])
-                lefts = [columns[storage] for storage in STORAGES if storage in columns]
-                if (
-                    any(len(left) != 1 for left in lefts)
-                    or [min(left) for left in lefts] != sorted(min(left) for left in lefts)
-                    or len({min(left) for left in lefts}) != len(lefts)
-                ):
-                    found.setdefault(
-                        "storage",
-                        f"{where} does not show its live objects in a column for each storage, in the order"
-                        f" {', '.join(STORAGES)}: their left edges are"
-                        f" {', '.join(f'{storage} {sorted(columns[storage])}' for storage in STORAGES if storage in columns)}",
-                    )
+        for kind, failure in _live_failures(where, shown["live"], state["live"]):
+            found.setdefault(kind, failure)
         expected = trace.output[: state["written"]].decode("utf-8", "replace")
         if shown["output"] != expected:
             found.setdefault("output", f"{where} shows the output {shown['output']!r}; the trace has {expected!r}")
@@ -955,7 +960,7 @@ class Browser:
             for page in [page for page in pages if page in players][:1]:
                 _set_scheme(driver, LIGHT)
                 _set_window(driver, LAPTOP)
-                driver.get(f"file://{os.path.abspath(os.path.join(site, page))}")
+                driver.get(pathlib.Path(os.path.abspath(os.path.join(site, page))).as_uri())
                 _check_player(
                     report, driver, f"{page} from file://", LAPTOP, players[page], targets["ids"].get(page, set())
                 )

@@ -245,7 +245,8 @@ def player_block():
 
 
 # The faults seeded in the player of the faulty fixture, each a change of the site's script: a
-# destroyed object stays among the live ones, and the output of each step loses its last newline.
+# destroyed object stays among the live ones, and the output of each step loses its last newline
+# (and the faulty style puts the dynamic objects in the static ones' column).
 PLAYER_FAULTS = (
     ("        live.delete(id);\n", ""),
     ("decoder.decode(output.slice(before, now)))", "decoder.decode(output.slice(before, now)).trimEnd())"),
@@ -478,6 +479,7 @@ FAULTY_STYLE = """
 .md-typeset .picture:has(table) .picture-note { display: none !important; }
 .md-typeset .picture:has(img[src="fits.svg"]) .picture-note { display: block !important; }
 .md-typeset .faint { color: #b0b0b0; }
+.md-typeset .trace-player__player ul[data-live] li[data-storage="dynamic"] { grid-column: 1; }
 """
 FAULTY_THEME = {
     "404.html": '{% extends "main.html" %}\n{% block content %}<h1>Not found</h1>'
@@ -522,6 +524,9 @@ FAULT_FAILURES = [
     r'index\.html at 1280 px: search for "header" finds picture\.html, not listing\.html, the page that explains it',
     r"listing\.html(?: from file://)? at (1280|390) px: the player at step 4 of 7 \(going forward\) shows the live"
     r" objects #1, #2, #3; the trace has #1, #2",
+    r"listing\.html(?: from file://)? at (1280|390) px: the player at step 3 of 7 \(going forward\) does not show its"
+    r" live objects in a column for each storage, in the order static, automatic, dynamic: their left edges are"
+    r" static \[\d+\], automatic \[\d+\], dynamic \[\d+\]",
     r"listing\.html(?: from file://)? at (1280|390) px: the player at step 2 of 7 \(going forward\) shows the output"
     r" 'made'; the trace has 'made\\n'",
     r"listing\.html(?: from file://)? at (1280|390) px: at its last step \(going forward\) the player's output is not"
