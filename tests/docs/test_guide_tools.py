@@ -905,10 +905,18 @@ class FactComparison(unittest.TestCase):
         with open(os.path.join(base, "main.cpp"), "w", encoding="utf-8") as out:
             out.write("int zero;\nint main() { return zero; }\n")
         program = os.path.join(base, "program")
-        compiler = os.environ.get("OBJECTDEMOS_CXX") or "c++"
-        status, out = run([compiler, "-fsanitize=address", "main.cpp", "-o", program], cwd=base)
-        if status != 0:
-            self.skipTest(f"{compiler} cannot link with -fsanitize=address here: {out.strip()}")
+        # Any compiler here that links with AddressSanitizer makes the program: the build's own
+        # first, then g++ and clang++, since a compiler may come without its sanitizers' run time.
+        tried = []
+        for compiler in dict.fromkeys([os.environ.get("OBJECTDEMOS_CXX") or "c++", "g++", "clang++"]):
+            if not shutil.which(compiler):
+                continue
+            status, out = run([compiler, "-fsanitize=address", "main.cpp", "-o", program], cwd=base)
+            if status == 0:
+                break
+            tried.append(f"{compiler}: {out.strip()}")
+        else:
+            self.skipTest("no compiler here links with -fsanitize=address: " + "; ".join(tried))
         self.assertEqual(facts.storage_facts(program, "zero")[0], "build with AddressSanitizer")
 
     def test_program_that_also_writes_to_standard_error_is_no_fact(self):
