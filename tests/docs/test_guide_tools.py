@@ -1243,7 +1243,7 @@ class OtherTools(unittest.TestCase):
                 else:
                     self.assertIn(problem, found or "")
 
-    def test_phases_picture_names_who_writes_on_a_terminal_apart_from_a_file(self):
+    def test_singleton_grids_name_who_writes_on_a_terminal_and_the_order_of_the_exit_handlers(self):
         base = self.scratch()
         exits = (
             "register 1 check object none\nregister 2 Obj::~Obj object obj of a.cpp\nrun 2\nrun 1\n"
@@ -1273,6 +1273,14 @@ class OtherTools(unittest.TestCase):
         self.assertIn(
             '<td class="write">write 2: 2 bytes,<br>made after main returns,<br>by exit handler 2:<br>~Obj</td>', source
         )
+        # The registrations, in the order they are made, each with its place in the order they run.
+        exits_grid = draw.singleton_exits(base)
+        self.assertIn('<td class="number">1.</td><td><code>check</code></td><td class="number">2.</td>', exits_grid)
+        self.assertIn(
+            '<td class="number">2.</td><td><code>Obj::~Obj of obj in a.cpp</code></td><td class="number">1.</td>',
+            exits_grid,
+        )
+        self.assertNotIn("<caption>Each line", exits_grid)
         with open(os.path.join(base, "singleton-exit.txt"), "w", encoding="utf-8") as out:
             out.write(exits.replace("terminal-write 2 by 2", "terminal-write 1 by 2"))
         with self.assertRaisesRegex(draw.DrawError, "on a terminal do not carry the output"):

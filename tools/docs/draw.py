@@ -499,9 +499,9 @@ def counter_lifetimes(directory):
     terminal = [line for line in read_facts(directory, "run-counter-demo") if line.startswith("terminal-write ")]
     each = ", one for each line" if len(terminal) == len(lines) else ""
     note = (
-        f"{len(lines)} lines, {total} bytes. To a file or a pipe, they leave in {len(writes)} write(2) "
+        f"{len(lines)} lines, {total} bytes. To a file or a pipe, they leave in {len(writes)} write "
         f"call{'s' if len(writes) != 1 else ''} ({', '.join(map(str, writes))} bytes), {where}; "
-        f"to a terminal, in {len(terminal)} write(2) call{'s' if len(terminal) != 1 else ''}{each}."
+        f"to a terminal, in {len(terminal)} write call{'s' if len(terminal) != 1 else ''}{each}."
     )
     caption = "Every ManyObj of counter-demo against the output lines: when each is made, alive and destroyed"
     return grid(caption, header, rows, [note, platform_caption(directory)])
@@ -510,17 +510,11 @@ def counter_lifetimes(directory):
 # --- singleton-phases ---------------------------------------------------------------------------
 
 
-def singleton_phases(directory):
-    """Draws each line in the phase that writes it, beside the write(2) call that carries it to a
-    file and the one that carries it to a terminal, and the exit-time registrations in the order
-    they are made and run, with the writes they make."""
-    facts = read_facts(directory, "singleton-phases")
-    lines, writes = output_facts(facts)
-    marks = {}
-    for line in facts:
-        match = re.match(r"^main (begins|returns) produced (\d+) written (\d+)$", line)
-        if match:
-            marks[match.group(1)] = (int(match.group(2)), int(match.group(3)))
+def exit_facts(directory):
+    """Returns what gdb saw of singleton-demo's exit: {number: (function, " of OBJECT in FILE" or "")}
+    of the registrations, the registrations' numbers in the order they run, the writes at exit as
+    (bytes, number of the registration that made it, or None), and the writes on a terminal as
+    (bytes, [phase words])."""
     registrations, runs, exit_writes, terminal = {}, [], [], []
     for line in read_facts(directory, "singleton-exit"):
         words = line.split()
@@ -534,8 +528,22 @@ def singleton_phases(directory):
             exit_writes.append((int(words[1]), words[3] if words[2] == "by" else None))
         elif words[0] == "terminal-write":
             terminal.append((int(words[1]), words[2:]))
+    return registrations, runs, exit_writes, terminal
+
+
+def singleton_phases(directory):
+    """Draws each line in the phase that writes it, beside the write(2) call that carries it to a
+    file and the one that carries it to a terminal."""
+    facts = read_facts(directory, "singleton-phases")
+    lines, writes = output_facts(facts)
+    marks = {}
+    for line in facts:
+        match = re.match(r"^main (begins|returns) produced (\d+) written (\d+)$", line)
+        if match:
+            marks[match.group(1)] = (int(match.group(2)), int(match.group(3)))
+    registrations, _, exit_writes, terminal = exit_facts(directory)
     starts = line_starts(lines)
-    phases = ["before main:\ndynamic initialization", "main", "after main returns:\nthe exit handlers"]
+    phases = ["before main:\ndynamic initialisation", "main", "after main returns:\nthe exit handlers"]
 
     def phase_of(position, kind):
         """Returns the phase in which the output reached the position; kind 0 counts bytes
@@ -573,8 +581,8 @@ def singleton_phases(directory):
         grid_cell("phase", header=True),
         grid_cell("line", "number", header=True),
         grid_cell("written to the stream buffer", header=True),
-        grid_cell("to a file: the write(2) that carries it", header=True),
-        grid_cell("on a terminal: the write(2) that carries it", header=True),
+        grid_cell("to a file: the write call that carries it", header=True),
+        grid_cell("on a terminal: the write call that carries it", header=True),
     ]
     rows = []
     for i, text in enumerate(lines):
@@ -593,11 +601,17 @@ def singleton_phases(directory):
         if i == 0 or line_terminal[i] != line_terminal[i - 1]:
             cells.append(terminal_cell(line_terminal[i]))
         rows.append(cells)
-    caption = "Each line of singleton-demo in the phase that writes it, and the write(2) calls that carry it"
-    phases_grid = grid(caption, head, rows, [platform_caption(directory)])
+    caption = "Each line of singleton-demo in the phase that writes it, and the write calls that carry it"
+    return grid(caption, head, rows, [platform_caption(directory)])
+
+
+def singleton_exits(directory):
+    """Draws the exit-time registrations in the order they are made, with the place of each in the
+    order they run."""
+    registrations, runs, _, _ = exit_facts(directory)
     order_head = [
         grid_cell("registered", "number", header=True),
-        grid_cell("function, and the object it destroys", header=True),
+        grid_cell("function (and the object it destroys)", header=True),
         grid_cell("runs", "number", header=True),
     ]
     order = []
@@ -609,13 +623,12 @@ def singleton_phases(directory):
                 grid_cell(f"{runs.index(number) + 1}.", "number"),
             ]
         )
-    exits_grid = grid(
+    return grid(
         "The functions registered to run at exit (__cxa_atexit), in the order of their registration",
         order_head,
         order,
         ["The handlers run in the reverse order of their registration.", platform_caption(directory)],
     )
-    return phases_grid + "\n" + exits_grid
 
 
 # --- complex-calls ------------------------------------------------------------------------------
@@ -676,10 +689,10 @@ def complex_calls(directory):
         rows.append(cells)
     temporaries = [ident for ident in order if names[ident] == "temporary"]
     caption = (
-        "The calls of complex-demo's driver in order, as the tracing Complex numbers its objects, and each"
+        "The calls of complex-demo's driver in order, with the number that the tracing Complex gives each object, and each"
         f" object's life; {join_words(temporaries)} {'are temporaries' if len(temporaries) > 1 else 'is a temporary'}"
     )
-    note = "Each line that a print writes is flushed by std::endl, in a write(2) of its own."
+    note = "Each line that a print writes is flushed by std::endl, in a write call of its own."
     return grid(caption, header, rows, [note, platform_caption(directory)])
 
 
@@ -696,6 +709,7 @@ PICTURES = {
 GRIDS = {
     "counter-lifetimes": counter_lifetimes,
     "singleton-phases": singleton_phases,
+    "singleton-exits": singleton_exits,
     "complex-calls": complex_calls,
 }
 
