@@ -1039,7 +1039,11 @@ class PlayerFacts(unittest.TestCase):
             out.write('#include <cstdio>\nint main() {\n    std::puts("ab");\n    return 0;\n}\n')
         self.program = os.path.join(self.base, "demo")
         compiler = os.environ.get("OBJECTDEMOS_CXX") or "c++"
-        status, out = run([compiler, "-g", "-O1", "src/main.cpp", "-o", self.program], cwd=self.base)
+        # The options go into the debug information's producer under clang++ as well, which records
+        # them only when asked, as g++ does by default.
+        status, out = run(
+            [compiler, "-g", "-O1", "-grecord-gcc-switches", "src/main.cpp", "-o", self.program], cwd=self.base
+        )
         self.assertEqual(status, 0, out)
         self.tool = os.path.join(self.base, "trace")
         with open(self.tool, "w", encoding="utf-8") as out:
