@@ -56,12 +56,12 @@ set(OBJECTDEMOS_TOOL_ENV
     "OBJECTDEMOS_GDB=${OBJECTDEMOS_GDB}")
 
 # Gives a test the answer of a sanitized build's test run to whether leaks can be looked for here,
-# but with NO_LEAK_CHECKS, and the label rebuild where REBUILD is true: what every test of a scratch
-# folder gets. Usage: objectdemos_test_common_properties(NAME REBUILD [NO_LEAK_CHECKS])
+# and the label rebuild where REBUILD is true: what every test of a scratch folder gets.
+# Usage: objectdemos_test_common_properties(NAME REBUILD)
 function(objectdemos_test_common_properties name rebuild)
     # Every test but the one that gives the answer reads it.
     get_property(leak_checks GLOBAL PROPERTY OBJECTDEMOS_LEAK_CHECK_PROPERTIES)
-    if(leak_checks AND NOT name STREQUAL "sanitizers.leak-checks" AND NOT "NO_LEAK_CHECKS" IN_LIST ARGN)
+    if(leak_checks AND NOT name STREQUAL "sanitizers.leak-checks")
         set_tests_properties(${name} PROPERTIES ${leak_checks})
     endif()
     if(rebuild)
@@ -103,40 +103,34 @@ if(_objectdemos_multi_config)
     list(APPEND OBJECTDEMOS_PROJECT_CTEST -C $<CONFIG>)
 endif()
 
-# Sets VAR to the scratch folder of the test NAME that objectdemos_add_scratch_test registers.
-function(objectdemos_scratch_folder name var)
-    set(${var} "${CMAKE_CURRENT_BINARY_DIR}/scratch/${name}" PARENT_SCOPE)
-endfunction()
+# What an argument of a command that objectdemos_add_scratch_test runs writes for the folder of the
+# test's run, which cmake/ScratchRun.cmake puts in its place.
+set(OBJECTDEMOS_RUN "@OBJECTDEMOS_RUN@")
 
-# Registers the test NAME, which runs COMMAND in a scratch folder of its own under the calling
-# folder's build folder (objectdemos_scratch_folder gives it), with its tmp/ and home/ as TMPDIR
-# and HOME. The setup test NAME.scratch empties it before each run, so each run starts afresh and
-# leaves what it made there to be looked at. FIXTURES_REQUIRED are the fixtures it needs besides;
-# REBUILD is objectdemos_add_script_test's.
+# Registers the test NAME, which runs COMMAND in a folder of each run's own (OBJECTDEMOS_RUN in an
+# argument), scratch/NAME/run-N under the calling folder's build folder, with its tmp/ and home/ as
+# TMPDIR and HOME: two test runs at once on one build tree each have theirs, and the last three runs'
+# folders stay there to be looked at (cmake/ScratchRun.cmake). BEFORE is a command that runs first
+# in the same folder, and COMMAND only where it succeeds: what a later step reads is made in the run's
+# folder, never handed over from another test. REBUILD is objectdemos_add_script_test's.
 function(objectdemos_add_scratch_test name)
-    cmake_parse_arguments(ARG "REBUILD" "" "COMMAND;FIXTURES_REQUIRED" ${ARGN})
-    objectdemos_scratch_folder(${name} scratch)
-    add_test(NAME ${name}.scratch COMMAND ${CMAKE_COMMAND} -DSCRATCH=${scratch} -P
-                                          ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/FreshScratch.cmake)
-    set_tests_properties(${name}.scratch PROPERTIES FIXTURES_SETUP objectdemos_scratch_${name})
-    # It runs no program of the build, so leak checks are nothing to it.
-    objectdemos_test_common_properties(${name}.scratch "${ARG_REBUILD}" NO_LEAK_CHECKS)
-    add_test(NAME ${name} COMMAND ${ARG_COMMAND})
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT "TMPDIR=${scratch}/tmp;HOME=${scratch}/home")
+    cmake_parse_arguments(ARG "REBUILD" "" "COMMAND;BEFORE" ${ARGN})
+    # BEFORE goes to the script as one argument, which keeps the list whole.
+    add_test(NAME ${name}
+             COMMAND ${CMAKE_COMMAND} -DRUNS=${CMAKE_CURRENT_BINARY_DIR}/scratch/${name} "-DBEFORE=${ARG_BEFORE}" -P
+                     ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/ScratchRun.cmake -- ${ARG_COMMAND})
     objectdemos_test_common_properties(${name} "${ARG_REBUILD}")
-    set_property(TEST ${name} APPEND PROPERTY FIXTURES_REQUIRED objectdemos_scratch_${name} ${ARG_FIXTURES_REQUIRED})
 endfunction()
 
 # Registers the test NAME, which configures, builds and tests the project SOURCE_DIR in the build
-# folder build/ of its scratch folder with ctest --build-and-test, as another build of it would: with
+# folder build/ of its run's folder with ctest --build-and-test, as another build of it would: with
 # this build's generator, make program and compiler, and OBJECTDEMOS_TEST_CONFIG. OPTIONS are the
 # project's cache settings, TARGETS what it builds (everything where none is given), and TEST_COMMAND
-# what then runs in its build folder (OBJECTDEMOS_PROJECT_CTEST runs the project's own tests);
-# FIXTURES_REQUIRED and REBUILD are objectdemos_add_scratch_test's.
+# what then runs in its build folder (OBJECTDEMOS_PROJECT_CTEST runs the project's own tests); BEFORE
+# and REBUILD are objectdemos_add_scratch_test's.
 function(objectdemos_add_build_and_test name)
-    cmake_parse_arguments(ARG "REBUILD" "SOURCE_DIR" "OPTIONS;TARGETS;TEST_COMMAND;FIXTURES_REQUIRED" ${ARGN})
-    objectdemos_scratch_folder(${name} scratch)
-    set(command ${CMAKE_CTEST_COMMAND} --build-and-test ${ARG_SOURCE_DIR} ${scratch}/build --build-generator
+    cmake_parse_arguments(ARG "REBUILD" "SOURCE_DIR" "OPTIONS;TARGETS;TEST_COMMAND;BEFORE" ${ARGN})
+    set(command ${CMAKE_CTEST_COMMAND} --build-and-test ${ARG_SOURCE_DIR} ${OBJECTDEMOS_RUN}/build --build-generator
                 ${CMAKE_GENERATOR})
     foreach(setting IN ITEMS PLATFORM TOOLSET)
         if(CMAKE_GENERATOR_${setting})
@@ -167,5 +161,5 @@ function(objectdemos_add_build_and_test name)
         ${name}
         ${rebuild}
         COMMAND ${command}
-        FIXTURES_REQUIRED ${ARG_FIXTURES_REQUIRED})
+        BEFORE ${ARG_BEFORE})
 endfunction()
