@@ -73,8 +73,10 @@ EVENTS
     destroy          the destructor ran
 
     Each object gets a short id, #1, #2, ..., in the order in which it is first seen: the order
-    of construction, for every object whose construction is watched. An event is reported as the
-    function is entered, before its body runs.
+    of construction, for every object whose construction is watched. Each construction makes a new
+    object, with an id of its own, even in the place of an object that was never seen destroyed
+    (one whose class has no destructor). An event is reported as the function is entered, before
+    its body runs.
 
     Its storage is told from its address and the process's memory mappings: static (the data
     of PROGRAM or of a library it loaded), automatic (a thread's stack), or dynamic (the free
@@ -666,6 +668,10 @@ def tracer_main():
         return live[key]
 
     def emit(kind, owner, this, source, caller):
+        if kind in ("construct", "copy-construct", "move-construct"):
+            # A construction makes a new object, even where one was never seen destroyed (its class
+            # has no destructor to watch): it gets an id of its own.
+            live.pop((owner, this), None)
         object_id = identify(owner, this)
         source_id = None
         if source is not None:
@@ -701,7 +707,7 @@ def tracer_main():
             }
             json_out.write(json.dumps(record) + "\n")
 
-    def nested_part(owner, kind_family, return_address, last):
+    def nested_part(owner, kind_family, return_address, entry, last):
         """Tells whether the entry of a special member is the inner part of the event just
         reported for the same object: a constructor that another constructor of the class
         delegates to, a complete or base object variant that another variant calls or jumps to,
@@ -713,8 +719,9 @@ def tracer_main():
             start, end, range_owner, range_family = watched_ranges[position]
             if start <= return_address < end and range_owner == owner and range_family == kind_family:
                 return True
-        # A variant that jumps to another leaves the same return address for both.
-        return last[3] == return_address
+        # A variant that jumps to another leaves the same return address for both; the same entry
+        # again from the same place is a new event, as a loop makes one object after another there.
+        return last[3] == return_address and last[4] != entry
 
     parse_and_eval = gdb.parse_and_eval
     read_memory = gdb.selected_inferior().read_memory
@@ -724,7 +731,7 @@ def tracer_main():
 
         def __init__(self, address, owner, kind):
             super().__init__(f"*{address:#x}", internal=True)
-            self.owner, self.kind, self.family = owner, kind, family(kind)
+            self.address, self.owner, self.kind, self.family = address, owner, kind, family(kind)
             self.has_source = kind not in ("construct", "destroy")
 
         def stop(self):
@@ -735,11 +742,15 @@ def tracer_main():
             this = int(parse_and_eval("$rdi"))
             return_address = int.from_bytes(read_memory(int(parse_and_eval("$rsp")), 8), "little")
             last = state["last"]
-            if last is not None and last[2] == this and nested_part(self.owner, self.family, return_address, last):
+            if (
+                last is not None
+                and last[2] == this
+                and nested_part(self.owner, self.family, return_address, self.address, last)
+            ):
                 return False
             source = int(parse_and_eval("$rsi")) if self.has_source else None
             emit(self.kind, self.owner, this, source, caller_at_entry(return_address))
-            state["last"] = (self.owner, self.family, this, return_address)
+            state["last"] = (self.owner, self.family, this, return_address, self.address)
             return False
 
     class Inlined(gdb.Breakpoint):
@@ -779,7 +790,7 @@ def tracer_main():
                 state["awaiting"] = None
                 this = int(frame.read_register("rsi"))
                 emit(awaiting[1], awaiting[0], this, None, awaiting[2])
-                state["last"] = (awaiting[0], family(awaiting[1]), this, None)
+                state["last"] = (awaiting[0], family(awaiting[1]), this, None, None)
             return False
 
     destructor_entries = {(address, owner) for address, owner, kind in entries if kind == "destroy"}
@@ -828,7 +839,7 @@ def tracer_main():
                     if kind not in ("construct", "destroy"):
                         source = referenced_address(target.read_var(first_parameter_name(target)))
                     emit(kind, owner, this, source, target_seen[0])
-                    state["last"] = (owner, family(kind), this, None)
+                    state["last"] = (owner, family(kind), this, None, None)
                     return True
             except (gdb.error, ValueError):
                 pass

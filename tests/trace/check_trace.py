@@ -7,6 +7,7 @@ CHECK is what PROGRAM prints of its own events, which the tool's must equal, in 
   complex    the tracing Complex: a line for each of its operations on standard error
   singleton  singleton-demo: its constructor's line first, before main, its destructor's last
   tracked    the all-events class: "EVENT STORAGE THIS [SOURCE]" on standard output
+  reused     a class without a destructor, made three times in one place: "construct THIS"
   refusals   the bad inputs: PROGRAM is the no-debug-information program, then the ptrace
              refusing wrapper, then a program built with -g
   process    PROGRAM's standard streams, arguments, environment and exit status are its own
@@ -209,6 +210,21 @@ def check_tracked(program):
         fail(f"every special member of the all-events class has code to watch: {end['unwatched']}")
 
 
+def check_reused(program):
+    """Objects of a class without a destructor, made one after another in one place: each is a new
+    object, with an id of its own."""
+    done, events, end = trace(program, classes=("Cursor",))
+    check_common("reused", done, events, end, None)
+    printed = [int(line.split()[1], 16) for line in done.stdout.decode().splitlines()]
+    if len(printed) != 3 or len(set(printed)) != 1:
+        fail(f"the loop makes its three objects in one place, which the check needs: {done.stdout.decode()}")
+    compare(
+        "the objects made in one place",
+        [("construct", this, number) for number, this in enumerate(printed, start=1)],
+        [(event["event"], int(event["this"], 16), event["id"]) for event in events],
+    )
+
+
 def one_line_refusal(what, done, pattern):
     """Checks a refusal: status 2, nothing on standard output, one line on standard error."""
     err = done.stderr.decode("utf-8", "replace")
@@ -351,6 +367,8 @@ def main():
         check_singleton(program, rest[0])
     elif check == "tracked":
         check_tracked(program)
+    elif check == "reused":
+        check_reused(program)
     elif check == "refusals":
         check_refusals(program, rest[0], rest[1])
     elif check == "process":
