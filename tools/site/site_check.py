@@ -830,11 +830,11 @@ def _player_failures(trace, states, ids, direction):
     return list(found.values())
 
 
-def _check_player(report, driver, page, width, trace, ids):
+def _check_player(report, driver, page, width, trace, ids, moves=True):
     """Steps the page's player through the whole run with its buttons, and back, and checks each step
     against the trace: the step, the live objects by storage, the output so far, the listing's line
-    marked, and the ends where the buttons stop; then that a reader's click and the arrow keys, while
-    the player has focus, move it."""
+    marked, and the ends where the buttons stop; then, with MOVES, that a reader's clicks and the
+    arrow keys, while the player has focus, move it."""
     from selenium.webdriver.common.by import By
     from selenium.webdriver.common.keys import Keys
 
@@ -849,6 +849,8 @@ def _check_player(report, driver, page, width, trace, ids):
     failures = _player_failures(trace, read["forward"], ids, "going forward")
     for failure in failures or _player_failures(trace, read["backward"], ids, "going back"):
         report.fail(page, width, failure)
+    if not moves:
+        return
     player = driver.find_element(By.CSS_SELECTOR, "[data-trace-player]")
     counter = player.find_element(By.CSS_SELECTOR, "[data-step]")
 
@@ -917,6 +919,9 @@ class Browser:
                 report.fail(page, None, "the page is in no nav of the site")
             for page in sorted(set(players) - set(pages)):
                 report.fail(page, None, f"the page of the player of {players[page].program} is in no nav of the site")
+            # Every player runs the same script: a reader's clicks and keys are tried on the first's,
+            # at each width.
+            tried = next((page for page in pages if page in players), None)
             for scheme in (LIGHT, DARK):
                 _set_scheme(driver, scheme)
                 # The dark scheme at the phone's width shows what the laptop's does, but for a person.
@@ -940,7 +945,8 @@ class Browser:
                             _screenshot(driver, width, os.path.join(screenshots, shot))
                             written.add(shot)
                         if scheme == LIGHT and page in players:
-                            _check_player(report, driver, page, width, players[page], set(shown["ids"]))
+                            moves = page == tried
+                            _check_player(report, driver, page, width, players[page], set(shown["ids"]), moves)
                         elif scheme == LIGHT and shown["players"]:
                             report.fail(page, width, "the page shows a player whose run the check is not given")
                         failed, console = server.take_failures(), driver.get_log("browser")
@@ -957,13 +963,12 @@ class Browser:
                                 pages[0], LAPTOP, f"the request for {path} failed with status {code}, while searching"
                             )
             # A player reads nothing but its page, so it works from the files alone.
-            for page in [page for page in pages if page in players][:1]:
+            if tried is not None:
                 _set_scheme(driver, LIGHT)
                 _set_window(driver, LAPTOP)
-                driver.get(pathlib.Path(os.path.abspath(os.path.join(site, page))).as_uri())
-                _check_player(
-                    report, driver, f"{page} from file://", LAPTOP, players[page], targets["ids"].get(page, set())
-                )
+                driver.get(pathlib.Path(os.path.abspath(os.path.join(site, tried))).as_uri())
+                ids = targets["ids"].get(tried, set())
+                _check_player(report, driver, f"{tried} from file://", LAPTOP, players[tried], ids, moves=False)
             driver.get("about:blank")
             for path, code in server.take_failures():
                 report.fail("the site", None, f"the request for {path} failed with status {code}")
