@@ -1091,7 +1091,8 @@ class PlayerFacts(unittest.TestCase):
 
     def test_each_event_is_named_by_the_source_tree_with_the_bytes_a_terminal_had_shown(self):
         lines = self.measure()
-        self.assertRegex(lines[0], r"^build .*-O1")
+        # The compiler that built it, as its debug information names it: g++ with its options.
+        self.assertRegex(lines[0], r"^build (GNU C\+\+\d* .* -O1 |.*clang version \d)")
         self.assertEqual(
             lines[1:],
             [
