@@ -82,7 +82,7 @@ def check_common(name, done, events, end, expected_output, status=0):
             if done.stdout != expected.read():
                 fail(f"{name}'s standard output under the tool is not {expected_output}")
     text, _ = split_errors(done.stderr)
-    event_lines = [line for line in text if not line.startswith("[trace] could not watch")]
+    event_lines = [line for line in text if not line.startswith(("[trace] could not watch", "[trace] missed"))]
     if len(event_lines) != len(events):
         fail(f"{name}: {len(event_lines)} event lines on standard error, but {len(events)} JSON events")
     for line, event in zip(event_lines, events):
