@@ -1,5 +1,5 @@
+#include "manyobj.h"
 #include "common/outputcheck.h"
-#include "counting/manyobj.h"
 
 #include <cstdint>
 #include <iostream>

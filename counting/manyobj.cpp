@@ -1,4 +1,4 @@
-#include "counting/manyobj.h"
+#include "manyobj.h"
 
 #include <iostream>
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Measures the guide's experiments from the programs that the build made, and checks or
-records the measured blocks, docs/facts/blocks/NAME.txt, that the guide's pages show.
+records the measured blocks, docs/generated/facts/blocks/NAME.txt, that the guide's pages show.
 
     measure.py check VALUES                   compares the committed blocks of one experiment with a
                                               fresh measurement; exit 77 where it cannot be made
@@ -647,10 +647,10 @@ def main(argv):
             print(f"not checked in this build: {block}, the code of another build{why}")
         for block, text in measured.items():
             if block not in shown:
-                print(f"FAIL: no committed block docs/facts/blocks/{block}.txt; the build measures:\n{text}")
+                print(f"FAIL: no committed block docs/generated/facts/blocks/{block}.txt; the build measures:\n{text}")
                 failed += 1
             elif shown[block] != text:
-                print(f"FAIL: the block docs/facts/blocks/{block}.txt differs from what this build measures:")
+                print(f"FAIL: the block docs/generated/facts/blocks/{block}.txt differs from what this build measures:")
                 sys.stdout.writelines(
                     difflib.unified_diff(
                         shown[block].splitlines(keepends=True), text.splitlines(keepends=True), "committed", "measured"
@@ -678,7 +678,7 @@ def main(argv):
     changed = [block for block, text in measured.items() if shown.get(block) != text]
     for block in changed:
         files.replace_file(os.path.join(registered[0]["blocks"], block + ".txt"), measured[block])
-        print(f"measured anew: docs/facts/blocks/{block}.txt")
+        print(f"measured anew: docs/generated/facts/blocks/{block}.txt")
     if not changed:
         print("the committed blocks are what the build measures")
     return 0

@@ -1,6 +1,6 @@
-#include "shapes/circle.h"
+#include "circle.h"
 
-#include "shapes/fields.h"
+#include "fields.h"
 
 #include <iostream>
 

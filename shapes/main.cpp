@@ -1,6 +1,6 @@
+#include "circle.h"
+#include "rect.h"
 #include "common/outputcheck.h"
-#include "shapes/circle.h"
-#include "shapes/rect.h"
 #include <shapes/listshapes.h>
 
 // Puts two circles and a rectangle in a list and draws each through the Shape interface.

@@ -1,6 +1,6 @@
-#include "shapes/rect.h"
+#include "rect.h"
 
-#include "shapes/fields.h"
+#include "fields.h"
 
 #include <iostream>
 

@@ -1,6 +1,6 @@
 #include <shapes/shape.h>
 
-#include "shapes/fields.h"
+#include "fields.h"
 
 #include <iostream>
 

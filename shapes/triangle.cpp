@@ -1,6 +1,6 @@
-#include "shapes/triangle.h"
+#include "triangle.h"
 
-#include "shapes/fields.h"
+#include "fields.h"
 
 #include <iostream>
 

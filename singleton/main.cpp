@@ -1,4 +1,4 @@
-#include "singleton/singleton.h"
+#include "singleton.h"
 
 #include <iostream>
 

@@ -2,8 +2,8 @@
 // announce its construction before main starts and its destruction after main returns.
 #include <iostream>
 
+#include "singleton.h"
 #include "common/outputcheck.h"
-#include "singleton/singleton.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 # file and line, and the status is 1.
 # The files are those of the source tree that git tracks or would track (new ones not ignored), or,
 # outside a git checkout, every file of those folders. An include is looked up as the build looks it
-# up: a quoted one beside its file first, then from the top of the source tree, which every target
-# has on its include path; one that names no file of the project must be a standard header.
+# up: a quoted one beside its file first, then from the top of the source tree and from each room's
+# include root (ROOM/include/); one that names no file of the project must be a standard header.
 # Usage: tools/include_walls.sh [SOURCE_DIR]   (by default the tree that holds this script)
 # git is the one on PATH, or the one that OBJECTDEMOS_GIT names.
 set -euo pipefail
@@ -60,7 +60,7 @@ fi
 # reaches, or nothing where it names no file of the project. Usage: project_header FILE QUOTED NAME
 project_header() {
     local file=$1 quoted=$2 name=$3 candidate found
-    for candidate in ${quoted:+"$(dirname "$file")/$name"} "$name"; do
+    for candidate in ${quoted:+"$(dirname "$file")/$name"} "$name" "${rooms[@]/%//include/$name}"; do
         if [ -f "$candidate" ]; then
             found=$(realpath --relative-to="$root" "$candidate")
             [[ $found == ../* ]] || echo "$found"

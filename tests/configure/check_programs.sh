@@ -17,7 +17,7 @@ registered=$(ctest --test-dir "${OBJECTDEMOS_BUILD_DIR:?no build given}" -N "${c
 install_build ObjectDemos_Runtime
 
 for program in "$@"; do
-    expected=tests/programs/expected/$program.txt
+    expected=tests/programs/approved/$program.txt
     [ -f "$source_dir/$expected" ] || fail "$program has no expected output, $expected"
     for test in output flushes write-errors; do
         grep -qxF "$program.$test" <<<"$registered" ||

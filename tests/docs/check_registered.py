@@ -2,7 +2,7 @@
 """Checks that every page of the guide and every experiment has its test in the build: each
 docs/NAME.md a docs.check.NAME; and, where the build has the experiments, each result function of
 experiments/measure.py an experiment registered with it, and each measured block of
-docs/facts/blocks/ an experiment that measures it.
+docs/generated/facts/blocks/ an experiment that measures it.
 
     check_registered.py SOURCE_DIR BUILD_DIR CTEST EXPERIMENTS(ON|OFF) [CONFIG]
 """
@@ -55,9 +55,9 @@ def main(argv):
             f"an experiment is registered with the result {name}, and measure.py has no measure_{name}"
             for name in sorted(results - functions - measure.GENERIC_RESULTS)
         ]
-        blocks = sorted(name[:-4] for name in os.listdir(os.path.join(source, "docs", "facts", "blocks")))
+        blocks = sorted(name[:-4] for name in os.listdir(os.path.join(source, "docs", "generated", "facts", "blocks")))
         missing += [
-            f"docs/facts/blocks/{block}.txt is measured by no experiment"
+            f"docs/generated/facts/blocks/{block}.txt is measured by no experiment"
             for block in blocks
             if block.split(".")[0] not in registered
         ]

@@ -134,7 +134,7 @@ class Guide(unittest.TestCase):
         self.addCleanup(shutil.rmtree, self.root, True)
         self.write("src/main.cpp", SOURCE)
         for name, text in FACTS.items():
-            self.write(f"docs/facts/{name}.txt", text)
+            self.write(f"docs/generated/facts/{name}.txt", text)
         self.write("docs/templates/demo.md.j2", TEMPLATE)
         self.write("docs/templates/other.md.j2", OTHER)
         status, out = self.render("render", "--out", os.path.join(self.root, "docs"))
@@ -484,12 +484,12 @@ class SeededPageFaults(Guide):
         self.edit("docs/templates/demo.md.j2", "# demo\n", '# demo\n\n```text\n{{ strace_writes("demo") }}```\n')
         rows = [
             (4, None),
-            (3, "docs/facts/run-demo.txt: its writes carry 3 bytes, its output has 4"),
-            (5, "docs/facts/run-demo.txt: its writes carry 5 bytes, its output has 4"),
+            (3, "docs/generated/facts/run-demo.txt: its writes carry 3 bytes, its output has 4"),
+            (5, "docs/generated/facts/run-demo.txt: its writes carry 5 bytes, its output has 4"),
         ]
         for size, failure in rows:
             with self.subTest(write=size):
-                self.write("docs/facts/run-demo.txt", f"line 1 0\nline 2 1\nlines 2\nwrite {size}\n")
+                self.write("docs/generated/facts/run-demo.txt", f"line 1 0\nline 2 1\nlines 2\nwrite {size}\n")
                 result = self.render("render", "--out", os.path.join(self.root, "docs"))
                 if failure is None:
                     self.assertEqual(result[0], 0, result[1])
@@ -581,11 +581,13 @@ class SeededPageFaults(Guide):
 
     def test_report_lines_span_the_whole_report(self):
         self.write(
-            "docs/facts/run-shapes.txt",
+            "docs/generated/facts/run-shapes.txt",
             "line 1 A::draw() called\nline 2     xx = 1\nline 3     yy = 2\n"
             "line 4     rr = 3\nline 5     aa = 4\nline 6 B::draw() called\nline 7     xx = 5\n",
         )
-        context = render.Context(self.root, render.Facts(os.path.join(self.root, "docs", "facts")), "demo", {})
+        context = render.Context(
+            self.root, render.Facts(os.path.join(self.root, "docs", "generated", "facts")), "demo", {}
+        )
         self.assertEqual(context.report_lines("shapes", "A::draw() called"), "lines 1 to 5")
         self.assertEqual(context.report_lines("shapes", "B::draw() called"), "lines 6 to 7")
 
@@ -594,7 +596,9 @@ class SeededPageFaults(Guide):
             "src/three.cpp",
             "int a() {\n    return 1;\n}\n\nint b() {\n    return 2;\n}\n\nint c() {\n" "    return 3;\n}\n",
         )
-        context = render.Context(self.root, render.Facts(os.path.join(self.root, "docs", "facts")), "demo", {})
+        context = render.Context(
+            self.root, render.Facts(os.path.join(self.root, "docs", "generated", "facts")), "demo", {}
+        )
         self.assertEqual(
             context.listing_span("src/three.cpp", "b", "c"),
             '```cpp title="src/three.cpp" linenums="5"\nint b() {\n    return 2;\n}\n\nint c() {\n'
@@ -605,11 +609,13 @@ class SeededPageFaults(Guide):
 
     def test_output_line_finds_the_nth_line_that_is_the_text_whole(self):
         self.write(
-            "docs/facts/run-counter.txt",
+            "docs/generated/facts/run-counter.txt",
             "line 1 1) How many: 2\nline 2 destructor called\n"
             "line 3 destructor called twice\nline 4 destructor called\n",
         )
-        context = render.Context(self.root, render.Facts(os.path.join(self.root, "docs", "facts")), "demo", {})
+        context = render.Context(
+            self.root, render.Facts(os.path.join(self.root, "docs", "generated", "facts")), "demo", {}
+        )
         self.assertEqual(context.output_line("counter", "destructor called"), "line 2")
         self.assertEqual(context.output_line("counter", "destructor called", 2), "line 4")
         with self.assertRaisesRegex(render.RenderError, "has 2 lines 'destructor called', not 3"):
@@ -796,15 +802,15 @@ class FactComparison(unittest.TestCase):
         failures, notes, compared = facts.compare_facts(*self.folders(committed, measured), {})
         self.assertEqual(compared, 1)
         self.assertEqual(len(failures), 1)
-        self.assertIn("docs/facts/run.txt is not what the build measures now", failures[0])
-        self.assertIn("docs/facts/exit.txt is not compared", notes[0])
+        self.assertIn("docs/generated/facts/run.txt is not what the build measures now", failures[0])
+        self.assertIn("docs/generated/facts/exit.txt is not compared", notes[0])
 
     def test_comparing_nothing_fails_unless_every_file_is_measured_otherwise(self):
         same = {"exit": "link-order a/main.cpp a/obj.cpp\n"}
         other = {"exit": "link-order a/obj.cpp a/main.cpp\n"}
         failures, notes, compared = facts.compare_facts(*self.folders(same, other), {})
         self.assertEqual((failures, compared), ([], 0))
-        self.assertIn("docs/facts/exit.txt is not compared", notes[0])
+        self.assertIn("docs/generated/facts/exit.txt is not compared", notes[0])
         failures, _, _ = facts.compare_facts(*self.folders({}, {}), {})
         self.assertIn("no fact file was compared", failures[-1])
 
@@ -830,7 +836,7 @@ class FactComparison(unittest.TestCase):
                 self.assertEqual(status, want, out)
 
     def test_list_shapes_are_read_from_their_bytes_with_the_layout_alone(self):
-        with open(os.path.join(ROOT, "docs", "facts", "shapes-layout.txt"), encoding="utf-8") as f:
+        with open(os.path.join(ROOT, "docs", "generated", "facts", "shapes-layout.txt"), encoding="utf-8") as f:
             layout = f.read().splitlines()
         # A Circle at x 5, y 4 of radius -9, after a vptr: what its block holds, whatever it prints.
         circle = "11" * 8 + (5).to_bytes(4, "little").hex() + (4).to_bytes(4, "little").hex()
@@ -846,7 +852,7 @@ class FactComparison(unittest.TestCase):
 
     def test_committed_fact_the_build_no_longer_makes_fails(self):
         failures, _, _ = facts.compare_facts(*self.folders({"run": "x\n", "gone": "y\n"}, {"run": "x\n"}), {})
-        self.assertEqual(failures, ["docs/facts/gone.txt is committed, but the build no longer measures it"])
+        self.assertEqual(failures, ["docs/generated/facts/gone.txt is committed, but the build no longer measures it"])
 
     def test_install_keeps_a_fact_measured_under_another_build(self):
         committed, measured = self.folders(
@@ -1147,8 +1153,8 @@ class PlayerTable(Guide):
         super().setUp()
         # An output with an empty line, which ends an HTML block in Markdown wherever it is written
         # as it is.
-        self.write("docs/facts/run-demo.txt", "line 1 0\nline 2 \nline 3 1\nlines 3\nwrite 5\n")
-        self.write("docs/facts/player-demo.txt", self.PLAYER)
+        self.write("docs/generated/facts/run-demo.txt", "line 1 0\nline 2 \nline 3 1\nlines 3\nwrite 5\n")
+        self.write("docs/generated/facts/player-demo.txt", self.PLAYER)
         self.edit(
             "docs/templates/demo.md.j2",
             "See [the other page](other.md).\n",
@@ -1217,7 +1223,7 @@ class PlayerTable(Guide):
         ]
         for name, old, new, message in rows:
             with self.subTest(name):
-                self.write("docs/facts/player-demo.txt", self.PLAYER.replace(old, new))
+                self.write("docs/generated/facts/player-demo.txt", self.PLAYER.replace(old, new))
                 self.assertFails(self.render("render", "--out", os.path.join(self.root, "docs")), message)
 
 
@@ -1304,7 +1310,7 @@ class OtherTools(unittest.TestCase):
 
     def test_layout_check_fails_each_seeded_fault_of_the_facts(self):
         def committed(name):
-            with open(os.path.join(ROOT, "docs", "facts", name + ".txt"), encoding="utf-8") as f:
+            with open(os.path.join(ROOT, "docs", "generated", "facts", name + ".txt"), encoding="utf-8") as f:
                 return [line for line in f.read().splitlines() if not line.startswith("build ")]
 
         layout = committed("shapes-layout")
@@ -1419,7 +1425,7 @@ class OtherTools(unittest.TestCase):
 
         status, out = run(command, env=env)
         self.assertEqual(status, 1, out)
-        self.assertIn("FAIL: no committed block docs/facts/blocks/square.txt", out)
+        self.assertIn("FAIL: no committed block docs/generated/facts/blocks/square.txt", out)
         with open(os.path.join(base, "seen"), encoding="utf-8") as seen:
             tmpdir = seen.read().strip()
         self.assertTrue(tmpdir.startswith(scratch + os.sep) or tmpdir == scratch, f"the tools' TMPDIR is {tmpdir}")
@@ -1440,8 +1446,8 @@ class OtherTools(unittest.TestCase):
         # A copy of the guide's facts, Graphviz sources and pictures, with one source or picture more
         # than the facts give; each row: the mode, the file added and the failure it must get.
         rows = [
-            ("check-source", "pictures/gone.dot", "docs/pictures/gone.dot is not the Graphviz source"),
-            ("check-svg", "gone.svg", "docs/gone.svg is not what its Graphviz source draws"),
+            ("check-source", "gone.dot", "docs/generated/pictures/gone.dot is not the Graphviz source"),
+            ("check-svg", "gone.svg", "docs/generated/pictures/gone.svg is not what its Graphviz source draws"),
         ]
         for mode, added, failure in rows:
             with self.subTest(mode=mode):
@@ -1451,9 +1457,9 @@ class OtherTools(unittest.TestCase):
                 if status == 77:
                     self.skipTest(next(line for line in out.splitlines() if line.startswith("SKIP")))
                 self.assertEqual(status, 0, out)
+                pictures = os.path.join(docs, "generated", "pictures")
                 shutil.copy(
-                    os.path.join(docs, "shapes-list.svg" if added.endswith(".svg") else "pictures/shapes-list.dot"),
-                    os.path.join(docs, added),
+                    os.path.join(pictures, "shapes-list" + os.path.splitext(added)[1]), os.path.join(pictures, added)
                 )
                 status, out = self.pictures(mode, docs)
                 self.assertEqual(status, 1, out)
@@ -1578,7 +1584,7 @@ class OtherTools(unittest.TestCase):
                 os.chmod(compiler, 0o755)
                 output = os.path.join(base, f"probe-{name}")
                 probe = os.path.join(ROOT, "experiments", "layout", "build_i386_probe.sh")
-                status, out = run(["bash", probe, compiler, "probe.cpp", base, output])
+                status, out = run(["bash", probe, compiler, "probe.cpp", output, base])
                 self.assertEqual(status, 0, out)
                 with open(output + ".unavailable", encoding="utf-8") as reason:
                     self.assertIn(f"on Debian, {package} and libc6-dev-i386 bring what it needs", reason.read())

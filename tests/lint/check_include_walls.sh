@@ -34,13 +34,13 @@ cases=(
     'shapes/main.cpp|#include "../support/free_store.h"|#include "../support/free_store.h" reaches support/free_store.h, in support/, which shapes/ may not use'
     'shapes/main.cpp|#include <gtest/gtest.h>|#include <gtest/gtest.h> is no header of the project nor of the standard library'
     'shapes/main.cpp|#include FREE_STORE_HEADER|an include this check cannot read: #include FREE_STORE_HEADER'
-    'shapes/listshapes.h|#include "counting/manyobj.h"|#include "counting/manyobj.h" reaches counting/manyobj.h, in counting/, which shapes/ may not use'
-    'common/outputcheck.h|#include <shapes/shape.h>|#include <shapes/shape.h> reaches shapes/shape.h, in shapes/, which common/ may not use'
+    'shapes/include/shapes/listshapes.h|#include "counting/manyobj.h"|#include "counting/manyobj.h" reaches counting/manyobj.h, in counting/, which shapes/ may not use'
+    'common/include/common/outputcheck.h|#include <shapes/shape.h>|#include <shapes/shape.h> reaches shapes/include/shapes/shape.h, in shapes/, which common/ may not use'
     'complex/sample/complex.cpp|  #  include "singleton/singleton.h"|#  include "singleton/singleton.h" reaches singleton/singleton.h, in singleton/, which complex/ may not use'
     'shapes/new.h|#include "tests/unit/flush_recorder.h"|#include "tests/unit/flush_recorder.h" reaches tests/unit/flush_recorder.h, in tests/, which shapes/ may not use'
     'shapes/main.cpp|#include "circle.h"|pass'
     'complex/sample/complex.cpp|#include "common/outputcheck.h"|pass'
-    'complex/comp_main.cpp|#include "sample/../complex.h"|pass'
+    'complex/comp_main.cpp|#include "sample/../include/complex/complex.h"|pass'
     'singleton/main.cpp|#include <cstdio>|pass'
 )
 

@@ -47,6 +47,6 @@ fi
 for cxx in "$@"; do
     "$tests/check_shape_list_module.sh" "$tests/shape_list_consumer.cpp" "$cxx" || fail "shape-list.o, linked by $cxx"
     "$tests/check_complex_module.sh" "$source_dir/complex/sample/complex.cpp" \
-        "$tests/../programs/expected/complex-demo.txt" "$cxx" || fail "complex-demo.o, linked by $cxx"
+        "$tests/../programs/approved/complex-demo.txt" "$cxx" || fail "complex-demo.o, linked by $cxx"
 done
 finish_checks "the $mode build installs objects with machine code that $* link plainly"

@@ -33,7 +33,7 @@ check_flags() {
 # Each entry: module, the program's own source, and the program's expected standard output.
 programs=(
     "shape-list:$tests/shape_list_consumer.cpp:$tests/expected/shape-list-consumer.txt"
-    "complex-demo:$source_dir/complex/sample/complex.cpp:$tests/../programs/expected/complex-demo.txt"
+    "complex-demo:$source_dir/complex/sample/complex.cpp:$tests/../programs/approved/complex-demo.txt"
 )
 for program in "${programs[@]}"; do
     IFS=: read -r module program_source expected_output <<<"$program"

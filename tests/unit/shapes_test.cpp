@@ -1,7 +1,7 @@
 #include "shapes/circle.h"
 #include "shapes/rect.h"
 #include "shapes/triangle.h"
-#include "support/free_store.h"
+#include "tests/support/free_store.h"
 #include "tests/unit/flush_recorder.h"
 #include <shapes/listshapes.h>
 #include <shapes/shape.h>
@@ -72,7 +72,7 @@ template <> struct Sample<Rect> {
 };
 
 // The reports that the approve target records from a real run, one case each, as the tests capture
-// them: tests/unit/expected/shape-reports.txt, which the build names in OBJECTDEMOS_SHAPE_REPORTS.
+// them: tests/unit/approved/shape-reports.txt, which the build names in OBJECTDEMOS_SHAPE_REPORTS.
 // Each case is a line "[NAME]" and the captured text, flush marks and all, then a newline.
 class ApprovedReports {
 public:

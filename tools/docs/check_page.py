@@ -16,7 +16,7 @@ double-backtick span counts as any renderer counts it):
   of a titled listing on that page; a page that names another page of the guide ("platform.md")
   without linking it fails;
 - every clause label ([x.y], [special], [ios::Init]) of the prose, the code spans and the console
-  blocks' commands exists in the C++17 or the C++23 draft (tools/docs/clauses/), and one of the
+  blocks' commands exists in the C++17 or the C++23 draft (tools/docs/generated/clauses/), and one of the
   prose or its code spans stands in a rule box (a blockquote that begins "The rule: ", as render.py's
   rule() writes it): the prose outside the boxes names none;
 - every link to a line of a listing ("line 9", "lines 12 to 14") is followed by ", " and the code
@@ -47,7 +47,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import facts  # noqa: E402  (the guide's measurements, whose probe of ptrace this shares)
 import render  # noqa: E402  (the boxes' words, as the renderer writes them)
 
-CLAUSES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "clauses")
+CLAUSES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "generated", "clauses")
 CLAUSE = re.compile(r"\[([a-z][a-z0-9_]*(?:(?:\.|::)[A-Za-z0-9_]+)*)\]")
 SKIP = 77
 # The most words that a page's prose may hold, so that it is read in one sitting.

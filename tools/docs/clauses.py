@@ -2,7 +2,7 @@
 """Extracts the clause labels of a C++ working draft's LaTeX sources, one label a line with the
 clause's title, sorted, so that the guide's checker knows every label the pages may cite.
 
-    clauses.py DRAFT_DIR OUTPUT    e.g. clauses.py reference/c++17 tools/docs/clauses/c++17.txt
+    clauses.py DRAFT_DIR OUTPUT    e.g. clauses.py reference/c++17 tools/docs/generated/clauses/c++17.txt
 
 A clause starts with \\rSecN[label]{Title} in the draft's sources.
 """

@@ -681,7 +681,7 @@ def function_code(obj, objdump, name):
     return code
 
 
-def measure_elsewhere(clangxx, source_root):
+def measure_elsewhere(clangxx, include_dirs):
     """Compiles the probe of the classes with clang++ for each target and returns the facts of the
     page on the same classes elsewhere, or None where a cross target's tools are missing here (the
     reason goes into NOT_MEASURED): for each target, its records' sizes and members and its tables'
@@ -697,7 +697,7 @@ def measure_elsewhere(clangxx, source_root):
     lines = [f"build clang++ {compiler_release(clangxx)}"]
     with tempfile.TemporaryDirectory() as scratch:
         for target in ELSEWHERE_TARGETS:
-            command = [clangxx, f"--target={target}", "-std=c++17", "-O2", "-I", source_root, *dumps]
+            command = [clangxx, f"--target={target}", "-std=c++17", "-O2", *["-I" + d for d in include_dirs], *dumps]
             obj = os.path.join(scratch, target + ".o")
             if target == MSVC_TARGET:
                 # No library for this target here: the probe's stand-ins for the two headers that the
@@ -1484,14 +1484,16 @@ def compare_facts(committed_dir, measured_dir, not_measured, part="all"):
     failures, notes, compared = [], [], 0
     for name in sorted(set(committed) | set(measured)):
         if name in not_measured:
-            notes.append(f"docs/facts/{name}.txt is not measured here: {not_measured[name]}")
+            notes.append(f"docs/generated/facts/{name}.txt is not measured here: {not_measured[name]}")
         elif name not in measured:
-            failures.append(f"docs/facts/{name}.txt is committed, but the build no longer measures it")
+            failures.append(f"docs/generated/facts/{name}.txt is committed, but the build no longer measures it")
         elif name not in committed:
-            failures.append(f"docs/facts/{name}.txt is measured, but not committed: the docs target records it")
+            failures.append(
+                f"docs/generated/facts/{name}.txt is measured, but not committed: the docs target records it"
+            )
         elif guard_of(committed[name]) != guard_of(measured[name]):
             notes.append(
-                f"docs/facts/{name}.txt is not compared: this build measures it under "
+                f"docs/generated/facts/{name}.txt is not compared: this build measures it under "
                 f"'{'; '.join(guard_of(measured[name]))}', the committed one under "
                 f"'{'; '.join(guard_of(committed[name]))}'"
             )
@@ -1502,11 +1504,11 @@ def compare_facts(committed_dir, measured_dir, not_measured, part="all"):
                     difflib.unified_diff(
                         [line + "\n" for line in committed[name]],
                         [line + "\n" for line in measured[name]],
-                        f"docs/facts/{name}.txt (committed)",
+                        f"docs/generated/facts/{name}.txt (committed)",
                         "measured now",
                     )
                 )
-                failures.append(f"docs/facts/{name}.txt is not what the build measures now:\n{diff}")
+                failures.append(f"docs/generated/facts/{name}.txt is not what the build measures now:\n{diff}")
     # A file is left alone only where this build measures it otherwise, or not at all: so a build
     # that compares nothing must be one that measures every file otherwise, never a guard that
     # leaves alone what it should compare.
@@ -1525,11 +1527,11 @@ def install_facts(committed_dir, measured_dir, not_measured):
     """Replaces each committed fact file by the one measured now, unless it was measured under
     another build or not at all; returns the notes of the files left alone."""
     committed, measured = read_fact_files(committed_dir), read_fact_files(measured_dir)
-    notes = [f"docs/facts/{name}.txt is kept: {why}" for name, why in sorted(not_measured.items())]
+    notes = [f"docs/generated/facts/{name}.txt is kept: {why}" for name, why in sorted(not_measured.items())]
     for name, lines in measured.items():
         if name in committed and guard_of(committed[name]) != guard_of(lines):
             notes.append(
-                f"docs/facts/{name}.txt is kept: this build measures it under "
+                f"docs/generated/facts/{name}.txt is kept: this build measures it under "
                 f"'{'; '.join(guard_of(lines))}', the committed one holds for '{'; '.join(guard_of(committed[name]))}'"
             )
             continue
@@ -1632,8 +1634,7 @@ def main():
                 compilers + [f"clang++ library {library_release(args.clangxx)}"] + measure_platform(args.gxx),
             )
         if in_part("elsewhere", args.part):
-            root = os.path.dirname(os.path.abspath(args.shapes_source))
-            elsewhere = measure_elsewhere(args.clangxx, root)
+            elsewhere = measure_elsewhere(args.clangxx, include_dirs)
             if elsewhere is not None:
                 write_facts(args.out, "elsewhere", elsewhere)
         for name, lines in measure_runs(args, args.part, layout_facts).items():

@@ -10,7 +10,7 @@
                                                  DIR; skipped (77) where DIR is empty or missing
 
 A template is docs/templates/NAME.md.j2 and becomes docs/NAME.md. It takes every number about the
-programs from a fact (docs/facts/*.txt, one fact a line), every listing and quote from the source
+programs from a fact (docs/generated/facts/*.txt, one fact a line), every listing and quote from the source
 found by name, and fails the render, naming the template's line, where a name, a statement or a
 fact is missing, where a fact reference matches more than one line, and where the template itself
 holds a bare number beside a counted unit. The same templates, facts and sources give the same
@@ -37,7 +37,7 @@ import files  # noqa: E402  (the folder of this script)
 import sources  # noqa: E402
 
 TEMPLATES = os.path.join("docs", "templates")
-FACTS = os.path.join("docs", "facts")
+FACTS = os.path.join("docs", "generated", "facts")
 SUFFIX = ".md.j2"
 # The page that lists the terms of every other page; rendered after them.
 GLOSSARY = "glossary"
@@ -127,7 +127,7 @@ def number_word(value):
 
 
 class Facts:
-    """The committed facts: docs/facts/NAME.txt, one fact a line, its words split at blanks."""
+    """The committed facts: docs/generated/facts/NAME.txt, one fact a line, its words split at blanks."""
 
     def __init__(self, directory):
         self.directory = directory
@@ -141,7 +141,7 @@ class Facts:
                 with open(path, encoding="utf-8") as facts:
                     self.files[name] = facts.read().split("\n")[:-1]
             except OSError as error:
-                raise RenderError(f"no fact file docs/facts/{name}.txt ({error.strerror})") from error
+                raise RenderError(f"no fact file docs/generated/facts/{name}.txt ({error.strerror})") from error
         return self.files[name]
 
     def matching(self, name, words):
@@ -160,7 +160,7 @@ class Facts:
         found = self.matching(name, words)
         if len(found) != 1:
             raise RenderError(
-                f"docs/facts/{name}.txt: {len(found)} lines begin with '{' '.join(map(str, words))}', "
+                f"docs/generated/facts/{name}.txt: {len(found)} lines begin with '{' '.join(map(str, words))}', "
                 "where a fact must name exactly one"
             )
         return found[0]
@@ -260,7 +260,7 @@ class Context:
             return value_of(" ".join(rest))
         if rest.count(key) != 1 or rest.index(key) + 1 >= len(rest):
             raise RenderError(
-                f"docs/facts/{name}.txt: the line '{' '.join(map(str, words))} {' '.join(rest)}' "
+                f"docs/generated/facts/{name}.txt: the line '{' '.join(map(str, words))} {' '.join(rest)}' "
                 f"has no one value after '{key}'"
             )
         return value_of(rest[rest.index(key) + 1])
@@ -277,7 +277,7 @@ class Context:
         """Returns the standard output of a program, from its run's facts ("line N TEXT")."""
         lines = self.facts.matching("run-" + program, ["line"])
         if not lines:
-            raise RenderError(f"docs/facts/run-{program}.txt holds no output line")
+            raise RenderError(f"docs/generated/facts/run-{program}.txt holds no output line")
         return "".join(" ".join(rest[1:]) + "\n" for rest in lines)
 
     def report_lines(self, program, header, nth=1):
@@ -315,7 +315,7 @@ class Context:
             lines.append(f'write(1, "{shown}"{"..." if size > 32 else ""}, {size}) = {size}\n')
         if at != len(output):
             raise RenderError(
-                f"docs/facts/run-{program}.txt: its writes carry {at} bytes, its output has {len(output)}"
+                f"docs/generated/facts/run-{program}.txt: its writes carry {at} bytes, its output has {len(output)}"
             )
         return "".join(lines) + "+++ exited with 0 +++\n"
 
@@ -371,7 +371,7 @@ class Context:
         return self._link(path, first, last, f"`{code.strip()}`")
 
     def player(self, program):
-        """Returns the run of PROGRAM that objectdemos-trace recorded (docs/facts/player-PROGRAM.txt)
+        """Returns the run of PROGRAM that objectdemos-trace recorded (docs/generated/facts/player-PROGRAM.txt)
         as an HTML block: a table of its events, one row a step and a last row for the program's end,
         each with the line that caused it, linked where a listing of the page above shows that line.
         The rows carry what the site's player replays (the event, the object and its storage, the line
@@ -384,11 +384,11 @@ class Context:
         output = self.output(program)
         size = len(output.encode())
         if not classes or not steps:
-            raise RenderError(f"docs/facts/{name}.txt names no class or no step")
+            raise RenderError(f"docs/generated/facts/{name}.txt names no class or no step")
         if len(end) != 4 or end[0] != "status" or end[2] != "written" or int(end[3]) != size:
             raise RenderError(
-                f"docs/facts/{name}.txt ends with 'end {' '.join(end)}', not a run that wrote the {size} bytes of"
-                f" docs/facts/run-{program}.txt"
+                f"docs/generated/facts/{name}.txt ends with 'end {' '.join(end)}', not a run that wrote the {size} bytes of"
+                f" docs/generated/facts/run-{program}.txt"
             )
         phases = {"before-main": " (before <code>main</code>)", "main": "", "exit": " (at exit)"}
         sources_of = {"-": "", "?": " from an object not seen constructed"}
@@ -399,11 +399,13 @@ class Context:
             if len(words) < len(shape) + 1 or any(
                 want is not None and word != want for want, word in zip(shape, words)
             ):
-                raise RenderError(f"docs/facts/{name}.txt: 'step {' '.join(words)}' is not step {number} of the run")
+                raise RenderError(
+                    f"docs/generated/facts/{name}.txt: 'step {' '.join(words)}' is not step {number} of the run"
+                )
             event, owner, ident, source, storage, phase, place = (words[i] for i in (1, 2, 3, 5, 7, 9, 11))
             now, function = int(words[13]), " ".join(words[15:])
             if phase not in phases or not ident.startswith("#") or now < written or now > size:
-                raise RenderError(f"docs/facts/{name}.txt: 'step {' '.join(words)}' is no event of the run")
+                raise RenderError(f"docs/generated/facts/{name}.txt: 'step {' '.join(words)}' is no event of the run")
             written = now
             attributes = {
                 "event": event,
@@ -420,7 +422,7 @@ class Context:
                 line = int(line)
                 lines = sources.read_lines(self.root, path)
                 if not 0 < line <= len(lines):
-                    raise RenderError(f"docs/facts/{name}.txt: {path} has no line {line}")
+                    raise RenderError(f"docs/generated/facts/{name}.txt: {path} has no line {line}")
                 code = f"<code>{html.escape(' '.join(lines[line - 1].split()))}</code>"
                 if line in self.listed.get(path, ()):
                     attributes["line"] = f"{slug(path)}-{line}"
@@ -522,13 +524,13 @@ class Context:
         return f"```diff\n{text}```"
 
     def block(self, name, language="text"):
-        """Returns a measured block, docs/facts/blocks/NAME.txt, as a fenced block."""
+        """Returns a measured block, docs/generated/facts/blocks/NAME.txt, as a fenced block."""
         path = os.path.join(self.facts.directory, "blocks", name + ".txt")
         try:
             with open(path, encoding="utf-8") as block:
                 text = block.read()
         except OSError as error:
-            raise RenderError(f"no measured block docs/facts/blocks/{name}.txt ({error.strerror})") from error
+            raise RenderError(f"no measured block docs/generated/facts/blocks/{name}.txt ({error.strerror})") from error
         fence = "~~~~" if "```" in text else "```"
         return f"{fence}{language}\n{text}{fence}"
 
@@ -541,19 +543,19 @@ class Context:
         if after is not None:
             starts = [i for i, line in enumerate(lines) if line.lstrip().startswith(after)]
             if not starts:
-                raise RenderError(f"docs/facts/blocks/{name}.txt has no line that begins with '{after}'")
+                raise RenderError(f"docs/generated/facts/blocks/{name}.txt has no line that begins with '{after}'")
             lines = lines[starts[0] + 1 :]
         found = [line for line in lines if line.lstrip().startswith(start)]
         if after is not None:
             found = found[:1]
         if len(found) != 1:
             raise RenderError(
-                f"docs/facts/blocks/{name}.txt: {len(found)} lines begin with '{start}', "
+                f"docs/generated/facts/blocks/{name}.txt: {len(found)} lines begin with '{start}', "
                 "where a number must come from exactly one"
             )
         numbers = re.findall(r"(?<![\w.])-?\d+(?![\w.])", found[0])
         if len(numbers) < nth:
-            raise RenderError(f"docs/facts/blocks/{name}.txt: the line '{found[0]}' has no number {nth}")
+            raise RenderError(f"docs/generated/facts/blocks/{name}.txt: the line '{found[0]}' has no number {nth}")
         return int(numbers[nth - 1])
 
     def block_word(self, name, start, nth, after=None):
@@ -567,19 +569,20 @@ class Context:
         found = [line for line in lines if line.lstrip().startswith(start)][: 1 if after is not None else None]
         if len(found) != 1 or len(found[0].split()) < nth:
             raise RenderError(
-                f"docs/facts/blocks/{name}.txt has no one line that begins with '{start}' and holds " f"a word {nth}"
+                f"docs/generated/facts/blocks/{name}.txt has no one line that begins with '{start}' and holds "
+                f"a word {nth}"
             )
         return found[0].split()[nth - 1]
 
     def grid(self, name):
-        """Returns a grid that the build draws from the facts, docs/pictures/NAME.html, as the HTML
+        """Returns a grid that the build draws from the facts, docs/generated/pictures/NAME.html, as the HTML
         table that the page shows."""
-        path = os.path.join(self.root, "docs", "pictures", name + ".html")
+        path = os.path.join(self.root, "docs", "generated", "pictures", name + ".html")
         try:
             with open(path, encoding="utf-8") as grid:
                 return grid.read().rstrip("\n")
         except OSError as error:
-            raise RenderError(f"no grid docs/pictures/{name}.html ({error.strerror})") from error
+            raise RenderError(f"no grid docs/generated/pictures/{name}.html ({error.strerror})") from error
 
     def term(self, name, sense):
         """Returns the term in italics, where the page explains it, and gives the glossary its sense
@@ -610,7 +613,7 @@ class Context:
 
     def programs(self):
         """Returns, in the order of the nav, each page of the nav that explains a program's run (its
-        facts are docs/facts/run-PAGE.txt): the program, its page's title, the lines it prints, and the
+        facts are docs/generated/facts/run-PAGE.txt): the program, its page's title, the lines it prints, and the
         pages of the nav that go on with it (named PAGE-...)."""
         nav = read_nav(self.root)
         found = []

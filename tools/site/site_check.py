@@ -639,7 +639,7 @@ STORAGES = ("static", "automatic", "dynamic")
 
 
 class Trace:
-    """A program's run as objectdemos-trace recorded it for its page's player (docs/facts/player-NAME.txt:
+    """A program's run as objectdemos-trace recorded it for its page's player (docs/generated/facts/player-NAME.txt:
     "step N EVENT CLASS #ID from SOURCE storage STORAGE phase PHASE at FILE:LINE written BYTES function
     F", then "end status S written BYTES"), read on its own, and the program's expected output: what
     the player must show at each of its steps, the start (0) and the end (the last) included."""

@@ -180,7 +180,7 @@ GRID = "\n".join(
     ]
 )
 
-# The run of the fixture's program, demo, as its trace's facts give it (docs/facts/player-NAME.txt) and
+# The run of the fixture's program, demo, as its trace's facts give it (docs/generated/facts/player-NAME.txt) and
 # the page's table of its events holds it (render.py's player): each step's event, object, source,
 # storage, phase, place and the bytes written before it; and its output.
 PLAYER_OUTPUT = "made\ncopy\nmain\nbye\n"
@@ -628,7 +628,7 @@ def main():
         nargs=4,
         default=[],
         metavar=("PAGE", "PROGRAM", "TRACE", "OUTPUT"),
-        help="a page whose player replays PROGRAM's run: its trace (docs/facts/player-PROGRAM.txt) and its"
+        help="a page whose player replays PROGRAM's run: its trace (docs/generated/facts/player-PROGRAM.txt) and its"
         " expected output",
     )
     parser.add_argument("--chromium")

@@ -3,10 +3,10 @@
 // record and vtable dumps, the member function pointer below from the object's data, and the
 // machine code of drawShape. Singleton, whose member is a std::string, needs the target's C++
 // library, which the Microsoft ABI's target has not here; that build leaves it out.
+#include "shapes/circle.h"
+#include "shapes/rect.h"
+#include "shapes/triangle.h"
 #include <complex/complex.h>
-#include <shapes/circle.h>
-#include <shapes/rect.h>
-#include <shapes/triangle.h>
 
 #include "counting/manyobj.h"
 #if !defined(_MSC_VER)

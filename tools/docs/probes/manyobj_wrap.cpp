@@ -4,7 +4,7 @@
 // member and reports on standard error the object's number, its index, whether it lives on the
 // free store, and the bytes produced and written before and after the call.
 #include "counting/manyobj.h"
-#include "support/free_store.h"
+#include "tests/support/free_store.h"
 #include "tools/docs/probes/output_position.h"
 
 #include <algorithm>

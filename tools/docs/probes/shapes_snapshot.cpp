@@ -3,7 +3,7 @@
 // its block, which the measurement reads with the layout facts, and each list node, with the shape
 // it points to and the node that follows it. Nothing is taken from what a shape prints. The
 // driver's main is compiled under another name and called from the main below.
-#include "support/free_store.h"
+#include "tests/support/free_store.h"
 #include <shapes/shape.h>
 
 #include <array>

@@ -1,4 +1,4 @@
-#include "support/free_store.h"
+#include "tests/support/free_store.h"
 
 #include <cstdlib>
 #include <new>
