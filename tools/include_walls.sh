@@ -1,29 +1,42 @@
 #!/usr/bin/env bash
-# Checks the walls between the product folders: every file of shapes/, counting/, singleton/,
-# complex/ and common/ includes only headers of its own folder, of the folders its row in the table
-# below names, and of the C++ standard library. Each include that crosses a wall is named with its
-# file and line, and the status is 1.
+# Checks the includes of the product folders from their text, where the compiler cannot see them:
+# every file of the rooms that cmake/Rooms.cmake lists includes only headers of its own folder, of
+# the rooms that its entry there says it may use, and of the C++ standard library. Each include
+# that crosses a wall (by a path of the tree, or climbing out of its folder with ..), names a header
+# that is neither the project's nor the standard library's, or cannot be read (a macro's), is named
+# with its file and line, and the status is 1. The build holds the same walls with the include paths of the rooms' targets, and its
+# probes of tests/walls/ check those paths; this check gives pre-commit its answer without a build,
+# and catches the includes that an include path lets through.
 # The files are those of the source tree that git tracks or would track (new ones not ignored), or,
 # outside a git checkout, every file of those folders. An include is looked up as the build looks it
 # up: a quoted one beside its file first, then from the top of the source tree and from each room's
 # include root (ROOM/include/); one that names no file of the project must be a standard header.
 # Usage: tools/include_walls.sh [SOURCE_DIR]   (by default the tree that holds this script)
-# git is the one on PATH, or the one that OBJECTDEMOS_GIT names.
+# git and cmake are those on PATH, or those that OBJECTDEMOS_GIT and OBJECTDEMOS_CMAKE name.
 set -euo pipefail
 git=${OBJECTDEMOS_GIT:-git}
+cmake=${OBJECTDEMOS_CMAKE:-cmake}
 cd "${1:-$(dirname "${BASH_SOURCE[0]}")/..}"
 # The path with every link resolved, as git and realpath give it.
 root=$(pwd -P)
 
-# The rooms: each product folder and the other folders of the project whose headers it may use.
-# The shape classes and the list share shapes/; complex/'s sample is inside complex/.
-declare -A may_use=(
-    [shapes]=common
-    [counting]=common
-    [singleton]=common
-    [complex]=common
-    [common]=""
-)
+# The rooms, each with the rooms whose headers it may use, as cmake/Rooms.cmake lists them
+# (ROOM:USED,...), one a line.
+if ! listed=$("$cmake" -P cmake/Rooms.cmake); then
+    echo "FAIL: $root/cmake/Rooms.cmake, which lists the rooms, cannot be run by $cmake -P"
+    exit 1
+fi
+declare -A may_use
+while IFS= read -r entry; do
+    [ -n "$entry" ] || continue
+    used=
+    [[ $entry != *:* ]] || used=${entry#*:}
+    may_use[${entry%%:*}]=${used//,/ }
+done <<<"$listed"
+if [ "${#may_use[@]}" -eq 0 ]; then
+    echo "FAIL: $root/cmake/Rooms.cmake lists no room"
+    exit 1
+fi
 # The headers of the C++ standard library, as C++17 lists them ([headers], its tables of the C++
 # library headers and of the C++ headers for C library facilities); C++17 is the least standard
 # that the products are built in.

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Checks that tools/include_walls.sh holds the walls of the product folders, on a scratch git tree of
-# the product folders as they are, with a header each of tests/ and support/ beside them: with the
-# includes of the table below that their rooms may use, it must pass; with each one that crosses a
-# wall, put in alone, it must fail and name it with its file and line.
+# the product folders as they are and the list of rooms, cmake/Rooms.cmake, with a header each of
+# tests/ and support/ beside them: with the includes of the table below that their rooms may use, it
+# must pass; with each one that crosses a wall, put in alone, it must fail and name it with its file
+# and line. With complex/'s use of common/ taken out of the list of rooms, the include of common/'s
+# header in complex/comp_main.cpp crosses a wall; with no list of rooms that CMake can run, the check
+# fails, saying so.
 # Usage: check_include_walls.sh SOURCE_DIR
 set -euo pipefail
 source_dir=$1
@@ -12,9 +15,10 @@ git=${OBJECTDEMOS_GIT:?no git given}
 
 # The scratch tree, every file added to git.
 tree=$scratch/tree
-mkdir -p "$tree/tools" "$tree/tests/unit" "$tree/support"
+mkdir -p "$tree/tools" "$tree/cmake" "$tree/tests/unit" "$tree/support"
 cp -R "$source_dir"/{shapes,counting,singleton,complex,common} "$tree/"
 cp "$source_dir/tools/include_walls.sh" "$tree/tools/"
+cp "$source_dir/cmake/Rooms.cmake" "$tree/cmake/"
 : >"$tree/tests/unit/flush_recorder.h"
 : >"$tree/support/free_store.h"
 "$git" -C "$tree" init -q
@@ -93,4 +97,22 @@ for case in "${crossings[@]}"; do
     fi
 done
 
-finish_checks "the walls check passes the product folders, and names each include that crosses a wall"
+# The rooms as the list says them, not as the script would know them.
+run_cases
+sed -i 's/ complex:common\([ )]\)/ complex\1/' "$tree/cmake/Rooms.cmake"
+grep -qE '[ (]complex[ )]' "$tree/cmake/Rooms.cmake" ||
+    fail "complex/'s use of common/ cannot be taken out of cmake/Rooms.cmake; it says: $(grep -n complex "$tree/cmake/Rooms.cmake")"
+status=0
+"$tree/tools/include_walls.sh" >"$scratch/out" 2>&1 || status=$?
+want='complex/comp_main.cpp:1: #include "common/outputcheck.h" reaches common/include/common/outputcheck.h, in common/, which complex/ may not use'
+if [ "$status" -eq 0 ] || ! grep -qxF -- "$want" "$scratch/out"; then
+    fail "$(printf 'the walls check does not take the rooms from cmake/Rooms.cmake: without complex/ using common/ it must say %s; it says:\n%s' "$want" "$(cat "$scratch/out")")"
+fi
+printf 'message(FATAL_ERROR "no rooms")\n' >"$tree/cmake/Rooms.cmake"
+status=0
+"$tree/tools/include_walls.sh" >"$scratch/out" 2>&1 || status=$?
+if [ "$status" -eq 0 ] || ! grep -q '^FAIL: .*/cmake/Rooms.cmake, which lists the rooms, cannot be run by ' "$scratch/out"; then
+    fail "$(printf 'the walls check does not fail on a list of rooms that CMake cannot run; it says:\n%s' "$(cat "$scratch/out")")"
+fi
+
+finish_checks "the walls check passes the product folders, and names each include that crosses a wall of the rooms that cmake/Rooms.cmake lists"

@@ -29,9 +29,9 @@ export HOME=$scratch/home
 mkdir "$HOME"
 
 tree=$scratch/tree
-mkdir -p "$tree/tools" "$tree/common" "$tree/shapes" "$tree/support" "$tree/build/gen/shapes"
+mkdir -p "$tree/tools" "$tree/cmake" "$tree/common" "$tree/shapes" "$tree/support" "$tree/build/gen/shapes"
 for file in tools/lint.sh tools/include_walls.sh tools/requirements.txt tools/cppcheck-typed-tests.cfg \
-    tools/cppcheck-suppressions.txt \
+    tools/cppcheck-suppressions.txt cmake/Rooms.cmake \
     .clang-format .clang-tidy .shellcheckrc .codespellrc .gitignore .pre-commit-config.yaml pyproject.toml \
     .cmake-format.yaml; do
     cp "$source_dir/$file" "$tree/$file"
