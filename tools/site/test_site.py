@@ -88,7 +88,7 @@ def pinned_axe_version(config):
 def require_axe(args):
     """Ends the run as skipped where the axe-core script is not installed, naming what installs it."""
     if not args.axe_core or not os.path.isfile(args.axe_core):
-        folder = os.path.relpath(os.path.dirname(os.path.abspath(args.config)))
+        folder = os.path.dirname(os.path.abspath(args.config))
         print(
             f"SKIP: the site's accessibility check needs axe-core ({args.axe_core or 'no path given'} is missing):"
             f" install it with npm ci --prefix {folder}, npm being the Debian package {args.npm_package}"
