@@ -66,8 +66,17 @@ See [the other page](other.md).
 
 {{ rule("standard", "[class.virtual]", "A virtual function is overridden in a derived class ... by a `virtual` function.", version="C++17") }}
 """
-# The reference texts of the small guide: a clause of a draft, with a note, and a section of the ABI.
+# The reference texts of the small guide: a clause of a draft, with a note, a section of the ABI, and
+# the forms of Arm's documents (reStructuredText, numbered by its directive) and of the RISC-V
+# calling convention (AsciiDoc written for Asciidoctor), each with a subsection and markup.
 REFERENCE = {
+    "arm-abi/cppabi64.rst": "=====\nTitle\n=====\n\n.. section-numbering::\n\n.. raw:: pdf\n\n   PageBreak\n\n"
+    "Overview\n========\n\nThe generic ABI is the *referenced*\nbase standard.\n\n"
+    "Pointers\n--------\n\nThe bit of ``ptr`` is in the class\u2019s table.\n\n"
+    "Guards\n======\n\nElsewhere.\n",
+    "riscv-psabi/riscv-cc.adoc": "== C/{Cpp} Type Details\n\n=== C/{Cpp} Type Representations\n\n"
+    "`char` is unsigned, and +x+ is *bold*.\n\n[width=60%]\n|===\n| Type | Size\n| int | 4\n|===\n\n"
+    "== References\n\nElsewhere.\n",
     "c++17/classes.tex": "\\rSec1[class]{Classes}\n\\rSec2[class.virtual]{Virtual functions}\n\\pnum\n"
     "A \\indextext{function!virtual}virtual function is overridden\n"
     "in a derived class~(\\ref{class.derived}) by a \\tcode{virtual} function.\n"
@@ -767,6 +776,32 @@ class RuleQuotes(Guide):
         self.assertFails(self.quotes(), "'2.5.2 Components' does not hold the quoted words: Elsewhere.")
         self.edit("docs/templates/demo.md.j2", "2.5.2 Components", "2.5.3 Components")
         self.assertFails(self.quotes(), "abi.html has no section headed '2.5.3 Components'")
+
+    def test_a_section_of_arms_and_riscvs_documents_is_found_by_its_heading(self):
+        rows = [
+            # A quote of a subsection, under its section's numbered heading, through the markup.
+            ("arm-cppabi", "1 Overview", "The bit of `ptr` is in the class's table.", None),
+            ("arm-cppabi", "1.1 Pointers", "the generic ABI is the referenced base standard.", "does not hold"),
+            ("arm-cppabi", "1 Overview", "Elsewhere.", "'1 Overview' does not hold the quoted words: Elsewhere."),
+            ("arm-cppabi", "1 Overview", "The generic ABI is the base standard.", "does not hold the quoted words"),
+            ("arm-cppabi", "3 Overview", "The generic ABI", "cppabi64.rst has no section headed '3 Overview'"),
+            # A quote of a subsection and its table, through the attribute, the markup and the
+            # table's option that only Asciidoctor knows.
+            ("riscv-cc", "C/C++ Type Details", "`char` is unsigned, and x is bold. ... int 4", None),
+            ("riscv-cc", "C/C++ Type Details", "Elsewhere.", "'C/C++ Type Details' does not hold the quoted words"),
+            ("riscv-cc", "C/C++ Type Details", "`char` is signed.", "does not hold the quoted words: char is signed."),
+            ("riscv-cc", "Type Details", "`char`", "riscv-cc.adoc has no section headed 'Type Details'"),
+        ]
+        for who, heading, quote, message in rows:
+            with self.subTest(who=who, heading=heading, quote=quote):
+                self.setUp()
+                self.edit("docs/templates/demo.md.j2", "# demo\n", f"# demo\n\n{{{{ rule({who!r}, {heading!r}, {quote!r}) }}}}\n")
+                if message is None:
+                    status, out = self.quotes()
+                    self.assertEqual(status, 0, out)
+                    self.assertIn("every one of the 2 rule boxes quotes words that stand in its clause", out)
+                else:
+                    self.assertFails(self.quotes(), message)
 
     def test_without_the_reference_texts_the_check_is_skipped_naming_the_cache_entry(self):
         for reference in ("", "missing"):

@@ -1,19 +1,27 @@
 """Reads the reference texts that the guide's rule boxes quote, and tells whether a quoted sentence
 really stands in the clause that a box names: the C++ working drafts' LaTeX sources (a clause from
 its \\rSecN[label] to the next clause of its level or above, its notes, examples and footnotes left
-out, since they are not rules) and the Itanium C++ ABI's HTML (a section from its numbered heading
-to the next heading of its level or above).
+out, since they are not rules), the Itanium C++ ABI's HTML, Arm's reStructuredText and the RISC-V
+calling convention's AsciiDoc (a section from its heading to the next heading of its level or
+above: its subsections are in it).
 
-The texts are not part of this tree: their folder holds c++17/ and c++23/ (the drafts' .tex files)
-and itanium-abi/ (abi.html, abi-eh.html). A quote matches its text once both are normalised: the
-LaTeX markup turned into the words it prints, tags dropped, every kind of quotation mark, dash and
-blank made one; a quote's code spans count as their text, and "..." (or "…") joins parts that must
-stand in that order.
+The texts are not part of this tree: their folder holds c++17/ and c++23/ (the drafts' .tex files),
+itanium-abi/ (abi.html, abi-eh.html), arm-abi/ (cppabi64.rst, aapcs64.rst) and riscv-psabi/
+(riscv-cc.adoc). A quote matches its text once both are normalised: the LaTeX markup turned into
+the words it prints, reStructuredText read by docutils and AsciiDoc rendered to HTML by asciidoc,
+tags dropped, every kind of quotation mark, apostrophe, dash and blank made one; a quote's code
+spans count as their text, and "..." (or "…") joins parts that must stand in that order.
 """
 
 import html.parser
+import io
 import os
 import re
+import subprocess
+import sys
+
+import docutils.core
+import docutils.nodes
 
 from pylatexenc.latex2text import EnvironmentTextSpec, LatexNodes2Text, MacroTextSpec
 from pylatexenc.latex2text import get_default_latex_context_db as text_context
@@ -23,7 +31,17 @@ from pylatexenc.macrospec import MacroSpec
 
 # Who decides, as the boxes name them: the text that each quotes.
 DRAFTS = {"C++17": ("c++17", "N4659"), "C++23": ("c++23", "N4950")}
-ABI_DOCUMENTS = {"itanium": "abi.html", "itanium-eh": "abi-eh.html"}
+# The documents of the other deciders, by folder and file; each is read by the form its name ends in.
+DOCUMENTS = {
+    "itanium": ("itanium-abi", "abi.html"),
+    "itanium-eh": ("itanium-abi", "abi-eh.html"),
+    "arm-cppabi": ("arm-abi", "cppabi64.rst"),
+    "arm-aapcs": ("arm-abi", "aapcs64.rst"),
+    "riscv-cc": ("riscv-psabi", "riscv-cc.adoc"),
+}
+# The attributes that the RISC-V document takes from Asciidoctor, which asciidoc does not define:
+# it drops a line that names an undefined one.
+ASCIIDOCTOR_ATTRIBUTES = {"Cpp": "C++"}
 
 # The drafts' own macros, by what they print: the index entries and footnotes print nothing, a
 # cross-reference prints its label in brackets.
@@ -169,17 +187,91 @@ class _Sections(html.parser.HTMLParser):
             self.sections[-1][2] += data
 
 
-def abi_section(reference, who, title):
-    """Returns the normalised text of the section of the ABI document whose heading is TITLE
-    ("2.5.2 Virtual Table Components and Order"), its subsections included."""
-    path = os.path.join(reference, "itanium-abi", ABI_DOCUMENTS[who])
+def _read(path):
+    """Returns the text of a reference document."""
     try:
         with open(path, encoding="utf-8") as document:
-            parser = _Sections()
-            parser.feed(document.read())
+            return document.read()
     except OSError as error:
         raise ReferenceError(f"cannot read {path} ({error.strerror})") from error
-    sections = parser.sections
+
+
+def _html_sections(html):
+    """Returns [level, heading, text] of each heading of an HTML document."""
+    parser = _Sections()
+    parser.feed(html)
+    return parser.sections
+
+
+def _asciidoc_html(path):
+    """Returns the HTML that asciidoc renders from an AsciiDoc document, without header and footer."""
+    _read(path)
+    command = [sys.executable, "-m", "asciidoc", "--backend=html5", "--no-header-footer", "--out-file=-"]
+    for name, value in ASCIIDOCTOR_ATTRIBUTES.items():
+        command.append(f"--attribute={name}={value}")
+    done = subprocess.run(
+        [*command, path], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, encoding="utf-8", check=False
+    )
+    # The document is written for Asciidoctor, whose table options ([%autowidth], [width=60%]) asciidoc
+    # calls illegal style names: they only size a table, whose cells it renders all the same. Any
+    # other error leaves the text in doubt.
+    errors = [
+        line
+        for line in done.stderr.splitlines()
+        if not line.startswith("asciidoc: WARNING:") and "illegal style name" not in line
+    ]
+    if (done.returncode != 0 and errors) or not done.stdout:
+        raise ReferenceError(f"asciidoc cannot render {path}: {'; '.join(errors) or 'no output'}")
+    return done.stdout
+
+
+def _rst_sections(path):
+    """Returns [level, heading, text] of each section of a reStructuredText document, as docutils
+    reads it: the heading with the number that its section-numbering directive gives it, the text
+    without the headings and texts of its subsections, which follow it in the list."""
+    settings = {
+        "report_level": 5,
+        "halt_level": 5,
+        "warning_stream": io.StringIO(),
+        "file_insertion_enabled": False,
+        "raw_enabled": False,
+        "_disable_config": True,
+    }
+    tree = docutils.core.publish_doctree(_read(path), source_path=path, settings_overrides=settings)
+    troubles = [m for m in tree.findall(docutils.nodes.system_message) if m["level"] >= 3]
+    if troubles:
+        raise ReferenceError(f"docutils cannot read {path}: {' '.join(troubles[0].astext().split())}")
+    # What prints no words of the text: the raw blocks (pdf page breaks), which docutils leaves as
+    # messages, comments and substitution definitions.
+    silent = (docutils.nodes.system_message, docutils.nodes.comment, docutils.nodes.substitution_definition)
+    for node in list(tree.findall(lambda node: isinstance(node, silent))):
+        node.parent.remove(node)
+    sections = []
+
+    def walk(section, level):
+        heading, *body = [child.astext() for child in section.children if not isinstance(child, docutils.nodes.section)]
+        sections.append([level, heading, "\n\n".join(body)])
+        for child in section.children:
+            if isinstance(child, docutils.nodes.section):
+                walk(child, level + 1)
+
+    for top in tree.children:
+        if isinstance(top, docutils.nodes.section):
+            walk(top, 1)
+    return sections
+
+
+def document_section(reference, who, title):
+    """Returns the normalised text of the section of WHO's document whose heading is TITLE
+    ("2.5.2 Virtual Table Components and Order"), its subsections included."""
+    folder, name = DOCUMENTS[who]
+    path = os.path.join(reference, folder, name)
+    if name.endswith(".rst"):
+        sections = _rst_sections(path)
+    elif name.endswith(".adoc"):
+        sections = _html_sections(_asciidoc_html(path))
+    else:
+        sections = _html_sections(_read(path))
     for i, (level, heading, _) in enumerate(sections):
         if normalised(heading) != normalised(title):
             continue
@@ -189,7 +281,7 @@ def abi_section(reference, who, title):
                 break
             text.append(later[1] + "\n" + later[2])
         return normalised("\n".join(text))
-    raise ReferenceError(f"{ABI_DOCUMENTS[who]} has no section headed '{title}'")
+    raise ReferenceError(f"{name} has no section headed '{title}'")
 
 
 def quote_parts(quote):
@@ -224,7 +316,7 @@ class Texts:
             if who == "standard":
                 self.read[key] = draft_clause(self.reference, version, clause.strip("[]"))
             else:
-                self.read[key] = abi_section(self.reference, who, clause)
+                self.read[key] = document_section(self.reference, who, clause)
         return self.read[key]
 
     def missing(self, who, clause, versions, quote):

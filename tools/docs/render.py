@@ -176,6 +176,9 @@ DECIDERS = {
     "standard": "the C++ standard",
     "itanium": "the Itanium C++ ABI",
     "itanium-eh": "the Itanium C++ ABI's exception handling",
+    "arm-cppabi": "Arm's C++ ABI for the 64-bit architecture",
+    "arm-aapcs": "Arm's Procedure Call Standard for the 64-bit architecture",
+    "riscv-cc": "the RISC-V calling convention",
 }
 # The drafts of the standard that a box quotes, by the name of the standard.
 DRAFTS = {"C++17": "N4659", "C++23": "N4950"}
