@@ -70,8 +70,9 @@ See [the other page](other.md).
 # the forms of Arm's documents (reStructuredText, numbered by its directive) and of the RISC-V
 # calling convention (AsciiDoc written for Asciidoctor), each with a subsection and markup.
 REFERENCE = {
-    "arm-abi/cppabi64.rst": "=====\nTitle\n=====\n\n.. section-numbering::\n\n.. raw:: pdf\n\n   PageBreak\n\n"
-    "Overview\n========\n\nThe generic ABI is the *referenced*\nbase standard.\n\n"
+    "arm-abi/cppabi64.rst": "=====\nTitle\n=====\n\n.. section-numbering::\n\n"
+    "Overview\n========\n\nThe generic ABI is the *referenced*\nbase standard.\n\n.. raw:: pdf\n\n   PageBreak\n\n"
+    "It says more.\n\n"
     "Pointers\n--------\n\nThe bit of ``ptr`` is in the class\u2019s table.\n\n"
     "Guards\n======\n\nElsewhere.\n",
     "riscv-psabi/riscv-cc.adoc": "== C/{Cpp} Type Details\n\n=== C/{Cpp} Type Representations\n\n"
@@ -781,6 +782,8 @@ class RuleQuotes(Guide):
         rows = [
             # A quote of a subsection, under its section's numbered heading, through the markup.
             ("arm-cppabi", "1 Overview", "The bit of `ptr` is in the class's table.", None),
+            # A page break for the PDF prints no words between two paragraphs.
+            ("arm-cppabi", "1 Overview", "the referenced base standard. It says more.", None),
             ("arm-cppabi", "1.1 Pointers", "the generic ABI is the referenced base standard.", "does not hold"),
             ("arm-cppabi", "1 Overview", "Elsewhere.", "'1 Overview' does not hold the quoted words: Elsewhere."),
             ("arm-cppabi", "1 Overview", "The generic ABI is the base standard.", "does not hold the quoted words"),
@@ -795,7 +798,11 @@ class RuleQuotes(Guide):
         for who, heading, quote, message in rows:
             with self.subTest(who=who, heading=heading, quote=quote):
                 self.setUp()
-                self.edit("docs/templates/demo.md.j2", "# demo\n", f"# demo\n\n{{{{ rule({who!r}, {heading!r}, {quote!r}) }}}}\n")
+                self.edit(
+                    "docs/templates/demo.md.j2",
+                    "# demo\n",
+                    f"# demo\n\n{{{{ rule({who!r}, {heading!r}, {quote!r}) }}}}\n",
+                )
                 if message is None:
                     status, out = self.quotes()
                     self.assertEqual(status, 0, out)
