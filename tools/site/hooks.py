@@ -27,9 +27,9 @@ LINE_SPAN = re.compile(r'<span id="__span-\d+-\d+">')
 # an HTML table: each goes into a box of its own.
 PICTURE = re.compile(r'<p class="picture">(<img\b[^>]*>)</p>')
 GRID = re.compile(r'<table class="grid"[^>]*>.*?</table>', re.S)
-# What the box says where the picture is wider than the box, which then scrolls sideways; the site's
-# script shows it only there.
-SCROLL_NOTE = "Wider than the screen: scroll the picture sideways to see all of it."
+# What the box says where what it holds, a picture or a grid's table, is wider than the box, which
+# then scrolls sideways; the site's script shows it only there.
+SCROLL_NOTE = "Wider than the screen: scroll the {} sideways to see all of it."
 # The page that the site opens with.
 HOME = "index.md"
 # The code of a highlighted block, which scrolls sideways where its lines are longer than the column:
@@ -234,8 +234,10 @@ def on_page_content(content, page, config, files):
         lambda match: f'<a href="#{match.group(1)}" aria-label="line {match.group(2)}" tabindex="-1">{match.group(3)}',
         content,
     )
-    content = PICTURE.sub(lambda match: _picture_box(match.group(1), _attribute(match.group(1), "alt")), content)
-    return GRID.sub(lambda match: _picture_box(match.group(0), _caption(match.group(0)), shown=True), content)
+    content = PICTURE.sub(
+        lambda match: _picture_box(match.group(1), _attribute(match.group(1), "alt"), "picture"), content
+    )
+    return GRID.sub(lambda match: _picture_box(match.group(0), _caption(match.group(0)), "table", shown=True), content)
 
 
 def _attribute(tag, name):
@@ -251,17 +253,17 @@ def _caption(table):
     return html.escape(" ".join(html.unescape(text).split()))
 
 
-def _picture_box(picture, label, shown=False):
+def _picture_box(picture, label, kind, shown=False):
     """Returns the picture in a box that scrolls it sideways where the column is narrower, which the
     keyboard can reach and which the reader hears named after the picture, and the note that says
-    so, which the site's script shows where the box scrolls. Where SHOWN, the label stands above the
+    so, naming the KIND of thing it scrolls, which the site's script shows where the box scrolls. Where SHOWN, the label stands above the
     box too, for the eye alone, wrapped to the column: a grid's caption, which scrolls with it."""
     # The title and the note are written by the style from their attributes: they are no text of the
     # page, which the search would show in its results.
     title = f'<p class="picture-title" data-title="{label}" aria-hidden="true"></p>' if shown else ""
     return (
         f'<div class="picture">{title}<div class="picture-box" tabindex="0" role="region" aria-label="{label}">'
-        f'{picture}</div><p class="picture-note" data-note="{SCROLL_NOTE}"></p></div>'
+        f'{picture}</div><p class="picture-note" data-note="{SCROLL_NOTE.format(kind)}"></p></div>'
     )
 
 

@@ -517,7 +517,8 @@ def _check_page(report, page, width, scheme, shown, failed, console):
 def _check_pictures(report, page, width, pictures):
     """Checks each picture as shown at WIDTH: it loads, its text is large enough, at the laptop's
     width it fits its column, at the phone's it keeps its size, and where it is wider than its box
-    the box scrolls, can be reached by the keyboard and says so."""
+    the box scrolls, can be reached by the keyboard and says so, naming a picture or a table as what
+    it holds."""
     if isinstance(pictures, dict):
         report.fail(page, width, f"the pictures cannot be measured: {pictures['error']}")
         return
@@ -557,6 +558,12 @@ def _check_pictures(report, page, width, pictures):
             report.fail(page, width, f"{name} scrolls sideways in a box that does not say so")
         elif picture["note"] is not None and not picture["widerThanBox"]:
             report.fail(page, width, f"{name} fits its box, which says that it scrolls sideways: \"{picture['note']}\"")
+        # A grid is a table to the reader, who scrolls it as one.
+        held = "picture" if picture["image"] else "table"
+        if picture["note"] is not None and f"scroll the {held} " not in picture["note"]:
+            report.fail(
+                page, width, f"{name}: its box scrolls a {held}, and its note names none: \"{picture['note']}\""
+            )
 
 
 def _check_accessibility(report, page, width, scheme, result):

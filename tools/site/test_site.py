@@ -450,10 +450,10 @@ REFUSED_BUILDS = [
 # The faults seeded in the fixture, each with the failures that name its page and its element: a
 # broken line link; a picture's font shrunk; the style that makes pictures scale down; a picture
 # wider than the column; a picture in a box of the page's own, which the keyboard cannot reach and
-# which says nothing; a grid's note hidden and a fitting picture's shown; faint text; suppression
-# comments in a listing; a nav title of many words; line numbers written as text; a page for a
-# missing address with an absolute link; a site without the dark scheme; and a search that expects
-# the wrong page.
+# which says nothing; a grid's note hidden and a fitting picture's shown, naming a table; faint
+# text; suppression comments in a listing; a nav title of many words; line numbers written as text;
+# a page for a missing address with an absolute link; a site without the dark scheme; and a search
+# that expects the wrong page.
 LONG_TITLE = "A page whose title in the nav runs on for far more than a few words"
 FAULTY_PAGES = dict(
     FIXTURE,
@@ -478,6 +478,7 @@ FAULTY_STYLE = """
 .md-typeset .picture img { max-width: 100%; }
 .md-typeset .picture:has(table) .picture-note { display: none !important; }
 .md-typeset .picture:has(img[src="fits.svg"]) .picture-note { display: block !important; }
+.md-typeset .picture:has(img[src="fits.svg"]) .picture-note::before { content: "Wider than the screen: scroll the table sideways"; }
 .md-typeset .faint { color: #b0b0b0; }
 .md-typeset .trace-player__player ul[data-live] li[data-storage="dynamic"] { grid-column: 1; }
 """
@@ -508,6 +509,8 @@ FAULT_FAILURES = [
     r"picture\.html at 390 px: picture boxed\.svg scrolls sideways in a box that does not say so",
     r'picture\.html at 390 px: the grid "A grid wider than a phone" scrolls sideways in a box that does not say so',
     r'picture\.html at (1280|390) px: picture fits\.svg fits its box, which says that it scrolls sideways: "Wider .*"',
+    r'picture\.html at (1280|390) px: picture fits\.svg: its box scrolls a picture, and its note names none: "Wider than the'
+    r' screen: scroll the table sideways"',
     r"picture\.html at 390 px: axe-core, light scheme: scrollable-region-focusable \(serious\): .*",
     r"listing\.html at (1280|390) px: axe-core, (light|dark) scheme: color-contrast \(serious\): .*\.faint.*",
     r"listing\.html: the listing demo/lint\.cpp shows a suppression comment \(cppcheck-suppress\) on its line 1,"
