@@ -38,6 +38,12 @@ CODE = "<pre><span></span><code>"
 # The link of a listing's line number, whose number the style shows from an attribute: it is named
 # for a reader who hears the page, and left out of the keyboard's path through hundreds of lines.
 LINE_NUMBER_LINK = re.compile(r'<a href="#([^"]+-(\d+))">(<span class="linenos" data-linenos="\s*\d+\s*">)')
+# Code in running text, which the browser would break after any hyphen: "-g" or "libc6-dev-i386" cut
+# at the end of a line reads as two words, and "(*it)->draw()" as nonsense. Each word of it with a
+# hyphen is kept whole where it fits a phone's column of running text, and a longer one may break there.
+INLINE_CODE = re.compile(r"<code>([^<]*)</code>")
+HYPHENED_WORD = re.compile(r"[^\s<>]*-[^\s<>]*")
+UNBROKEN_LONGEST = 40
 # What the theme writes into every page that a reader of any means must be able to use: the search's
 # dialog, named, and its results, which scroll, reached by the keyboard. Each must be found in every
 # page, or the theme has changed under the site.
@@ -234,10 +240,24 @@ def on_page_content(content, page, config, files):
         lambda match: f'<a href="#{match.group(1)}" aria-label="line {match.group(2)}" tabindex="-1">{match.group(3)}',
         content,
     )
+    content = INLINE_CODE.sub(lambda match: f"<code>{_unbroken(match.group(1))}</code>", content)
     content = PICTURE.sub(
         lambda match: _picture_box(match.group(1), _attribute(match.group(1), "alt"), "picture"), content
     )
     return GRID.sub(lambda match: _picture_box(match.group(0), _caption(match.group(0)), "table", shown=True), content)
+
+
+def _unbroken(code):
+    """Returns the escaped text of a code span with each of its hyphened words that is short enough
+    in a span that keeps it on one line."""
+
+    def keep(match):
+        word = match.group(0)
+        if len(html.unescape(word)) > UNBROKEN_LONGEST:
+            return word
+        return f'<span class="unbroken">{word}</span>'
+
+    return HYPHENED_WORD.sub(keep, code)
 
 
 def _attribute(tag, name):

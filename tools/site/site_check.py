@@ -44,7 +44,8 @@ class BrowserMissing(Exception):
 
 
 # Gathers, from the page shown, what the checks read: its ids, links, text and overflow, the lines
-# of its listings that hold a suppression comment, its background and the nav's titles.
+# of its listings that hold a suppression comment, the hyphened words of its code in running text
+# that are broken, its background and the nav's titles.
 INSPECT_PAGE = r"""
 const suppressions = arguments[0];
 const root = document.documentElement;
@@ -87,6 +88,27 @@ for (const block of document.querySelectorAll('.md-content .highlight')) {
     suppressed.push({title: title ? title.textContent.trim() : null, line: number, mark, text: text.trim()});
   });
 }
+// Each word of code in running text that holds a hyphen and is broken at the end of a line, though
+// it is narrower than the block that holds it: "-g" cut after its hyphen reads as two words.
+const brokenWords = [];
+for (const code of document.querySelectorAll('.md-content code')) {
+  if (code.closest('pre')) continue;
+  const walker = document.createTreeWalker(code, NodeFilter.SHOW_TEXT);
+  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+    for (const match of node.data.matchAll(/[^\s]*-[^\s]*/g)) {
+      const range = document.createRange();
+      range.setStart(node, match.index);
+      range.setEnd(node, match.index + match[0].length);
+      const parts = [...range.getClientRects()].filter(r => r.width > 0);
+      if (new Set(parts.map(r => Math.round(r.top))).size < 2) continue;
+      const block = code.parentElement.closest('p, li, td, th, h1, h2, h3, h4, h5, h6, caption, div');
+      const wide = parts.reduce((sum, r) => sum + r.width, 0);
+      if (block && wide < block.clientWidth) {
+        brokenWords.push({word: match[0], code: code.textContent.trim().replace(/\s+/g, ' ').slice(0, 60)});
+      }
+    }
+  }
+}
 // The lines that each title of the nav takes, counted by the tops of its text's boxes.
 const navTitles = [];
 for (const link of document.querySelectorAll('nav.md-nav--primary a.md-nav__link')) {
@@ -113,6 +135,7 @@ return {
   suppressed: suppressed,
   background: getComputedStyle(document.body).backgroundColor,
   navTitles: navTitles,
+  brokenWords: brokenWords,
   players: document.querySelectorAll('.trace-player, [data-trace-player]').length,
 };
 """
@@ -463,7 +486,8 @@ def _luminance(colour):
 
 def _check_page(report, page, width, scheme, shown, failed, console):
     """Checks what the page shows at WIDTH in SCHEME: the window, its requests and console, the
-    scheme it follows; in the light scheme, its overflow, its text, its listings and its nav."""
+    scheme it follows; in the light scheme, its overflow, its words of code, its text, its listings
+    and its nav."""
     if shown["innerWidth"] != width:
         report.fail(page, width, f"the window is {shown['innerWidth']} px wide, not {width}")
     for path, code in failed:
@@ -489,6 +513,13 @@ def _check_page(report, page, width, scheme, shown, failed, console):
             width,
             f"the page scrolls sideways by {shown['overflow']} px"
             f" ({shown['sticksOut'] or 'no single element'} sticks out)",
+        )
+    for broken in shown["brokenWords"]:
+        report.fail(
+            page,
+            width,
+            f"the code \"{broken['code']}\" breaks its word \"{broken['word']}\" at the end of a line, though the word"
+            " is narrower than its column",
         )
     for number, line in enumerate(shown["text"].splitlines(), 1):
         for leak in LEAKS:

@@ -281,6 +281,8 @@ FIXTURE = {
             "The object is made on [line 4](#demo-main-cpp-4).",
             listing("demo/item.h"),
             "Its size is [line 3](#demo-item-h-3); see the [README](../README.md).",
+            # A word of code with a hyphen, whose first part would end the paragraph's first line.
+            '<p style="width: 17ch; font-family: monospace"><code>xxxxxxxxxxxx aaaa-bbbbbbb</code></p>',
             "The run, step by step:",
             player_block(),
             "[The picture](picture.md)",
@@ -451,9 +453,9 @@ REFUSED_BUILDS = [
 # broken line link; a picture's font shrunk; the style that makes pictures scale down; a picture
 # wider than the column; a picture in a box of the page's own, which the keyboard cannot reach and
 # which says nothing; a grid's note hidden and a fitting picture's shown, naming a table; faint
-# text; suppression comments in a listing; a nav title of many words; line numbers written as text;
-# a page for a missing address with an absolute link; a site without the dark scheme; and a search
-# that expects the wrong page.
+# text; a word of code broken after its hyphen; suppression comments in a listing; a nav title of
+# many words; line numbers written as text; a page for a missing address with an absolute link; a
+# site without the dark scheme; and a search that expects the wrong page.
 LONG_TITLE = "A page whose title in the nav runs on for far more than a few words"
 FAULTY_PAGES = dict(
     FIXTURE,
@@ -480,6 +482,7 @@ FAULTY_STYLE = """
 .md-typeset .picture:has(img[src="fits.svg"]) .picture-note { display: block !important; }
 .md-typeset .picture:has(img[src="fits.svg"]) .picture-note::before { content: "Wider than the screen: scroll the table sideways"; }
 .md-typeset .faint { color: #b0b0b0; }
+.md-typeset p > code .unbroken { white-space: normal; }
 .md-typeset .trace-player__player ul[data-live] li[data-storage="dynamic"] { grid-column: 1; }
 """
 FAULTY_THEME = {
@@ -513,6 +516,8 @@ FAULT_FAILURES = [
     r' screen: scroll the table sideways"',
     r"picture\.html at 390 px: axe-core, light scheme: scrollable-region-focusable \(serious\): .*",
     r"listing\.html at (1280|390) px: axe-core, (light|dark) scheme: color-contrast \(serious\): .*\.faint.*",
+    r'listing\.html at (1280|390) px: the code "xxxxxxxxxxxx aaaa-bbbbbbb" breaks its word "aaaa-bbbbbbb" at the end'
+    r" of a line, though the word is narrower than its column",
     r"listing\.html: the listing demo/lint\.cpp shows a suppression comment \(cppcheck-suppress\) on its line 1,"
     r" which means nothing to a learner: // cppcheck-suppress unusedVariable",
     r"listing\.html: the listing demo/lint\.cpp shows a suppression comment \(NOLINT\) on its line 2,"
