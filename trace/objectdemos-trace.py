@@ -767,8 +767,8 @@ def tracer_main():
     class PhaseMark(gdb.Breakpoint):
         """main's entry, or exit's: stops nowhere, notes the phase."""
 
-        def __init__(self, spec, phase):
-            super().__init__(spec, internal=True)
+        def __init__(self, location, phase):
+            super().__init__(location, internal=True)
             self.phase = phase
 
         def stop(self):
