@@ -329,8 +329,12 @@ def clang_vtables(dump, pointer_size=8):
 GCC_CLASS_RE = re.compile(r"^Class (\w+)$")
 GCC_SIZE_RE = re.compile(r"^\s+size=(\d+) align=(\d+)$")
 GCC_BASE_SIZE_RE = re.compile(r"^\s+base size=(\d+) base align=\d+$")
-CLANG_RECORD_RE = re.compile(r"^\s*0 \| (?:class|struct) (\w+)$")
-CLANG_SIZES_RE = re.compile(r"^\s*\| \[sizeof=(\d+), dsize=(\d+), align=(\d+),?$")
+# clang's record layouts (-fdump-record-layouts): a record's first line, its members, its sizes (the
+# data size where the ABI has one) and its non-virtual size.
+RECORD_START_RE = re.compile(r"^\s*0 \| (?:class|struct) (\w+)$")
+RECORD_MEMBER_RE = re.compile(r"^\s*(\d+) \| ( *)(.*)$")
+RECORD_SIZES_RE = re.compile(r"^\s*\| \[sizeof=(\d+),(?: dsize=(\d+),)? align=(\d+),?$")
+RECORD_NVSIZE_RE = re.compile(r"^\s*\|\s+nvsize=(\d+), nvalign=(\d+)\]$")
 
 
 def record_sizes(dump):
@@ -338,7 +342,7 @@ def record_sizes(dump):
     the data size is the size without tail padding, which the Itanium ABI lets a derived class reuse."""
     records, current, pending = {}, None, {}
     for line in dump.splitlines():
-        match = GCC_CLASS_RE.match(line) or CLANG_RECORD_RE.match(line)
+        match = GCC_CLASS_RE.match(line) or RECORD_START_RE.match(line)
         if match:
             current = match.group(1)
             continue
@@ -351,8 +355,8 @@ def record_sizes(dump):
             records.setdefault(current, (*pending.pop(current), int(match.group(1))))
             current = None
             continue
-        match = CLANG_SIZES_RE.match(line)
-        if match and current:
+        match = RECORD_SIZES_RE.match(line)
+        if match and match.group(2) and current:
             records.setdefault(current, (int(match.group(1)), int(match.group(3)), int(match.group(2))))
             current = None
     return records
@@ -548,10 +552,6 @@ ELSEWHERE_TABLES = ("Shape", "Circle", "Ring", "Owner", "Printer")
 PROBES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "probes")
 REQUIREMENTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "requirements.txt")
 
-RECORD_START_RE = re.compile(r"^\s*0 \| (?:class|struct) (\w+)$")
-RECORD_MEMBER_RE = re.compile(r"^\s*(\d+) \| ( *)(.*)$")
-RECORD_SIZES_RE = re.compile(r"^\s*\| \[sizeof=(\d+),(?: dsize=(\d+),)? align=(\d+),?$")
-RECORD_NVSIZE_RE = re.compile(r"^\s*\|\s+nvsize=(\d+), nvalign=(\d+)\]$")
 TABLE_START_RE = re.compile(r"^(?:Vtable|VFTable) for '(\w+)'((?: in '\w+')*) \((\d+) entries\)\.$")
 TABLE_ENTRY_RE = re.compile(r"^\s*(\d+) \| (.*)$")
 TABLE_POINT_RE = re.compile(r"^\s*-- \((\w+), 0\) vtable address --$")
