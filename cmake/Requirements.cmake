@@ -2,22 +2,8 @@
 # tools/requirements.txt lists it, and the Python that runs the tools.
 include_guard(DIRECTORY)
 
-# Sets OUT to the Debian package that brings FILE, as tools/requirements.txt lists it; a FILE that
-# the list does not name fails the configure, so the list and the build cannot disagree.
-function(objectdemos_debian_package file out)
-    file(STRINGS ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../tools/requirements.txt requirements REGEX "^[^#]")
-    foreach(requirement IN LISTS requirements)
-        string(FIND "${requirement}" ":" colon REVERSE)
-        string(SUBSTRING "${requirement}" 0 ${colon} required)
-        if(required STREQUAL file)
-            math(EXPR colon "${colon} + 1")
-            string(SUBSTRING "${requirement}" ${colon} -1 package)
-            set(${out} ${package} PARENT_SCOPE)
-            return()
-        endif()
-    endforeach()
-    message(FATAL_ERROR "tools/requirements.txt names no Debian package for ${file}")
-endfunction()
+# Each tool's Debian package: objectdemos_debian_package(FILE OUT).
+include(${CMAKE_CURRENT_LIST_DIR}/DebianPackage.cmake)
 
 # The Python of the project's tools is Debian's, which brings Debian's modules, and not whichever
 # python3 comes first on PATH, where a version manager's shim may lack them; the user's own
